@@ -1,0 +1,23 @@
+#pragma once
+
+#include <exception>
+
+namespace MorvexLibrary {
+
+// The one exception type of the server access layer (thrown as SQLError, caught as
+// SQLException&). Virtual operations in this order: destructor, what, getQmcode, getSqlcode,
+// getText, getTrace.
+class SQLException : public std::exception {
+public:
+    ~SQLException() override = default;
+    // Server error code (second word of the status vector); 0 for errors found by the driver.
+    virtual int getQmcode() const = 0;
+    // isc_sqlcode of the status vector, or a SqlCode value for driver errors.
+    virtual int getSqlcode() const = 0;
+    // The message; never null.
+    virtual const char* getText() const = 0;
+    // Always the empty text.
+    virtual const char* getTrace() const = 0;
+};
+
+}  // namespace MorvexLibrary
