@@ -1,0 +1,438 @@
+// Entry points without behaviour of their own yet: each logs its decoded arguments and
+// answers from its scripts; unscripted, it fails with "feature is not supported".
+#include "TcInternal.h"
+
+#include <cstring>
+
+using namespace testclient;
+
+namespace {
+
+uint32_t value(const uint32_t* handle) { return handle ? *handle : 0; }
+
+// The statement's SQL text, the key of SQL-text scripts for calls on a statement.
+const std::string* statementSql(Call& call, uint32_t stmt) {
+    StmtEntry* entry = call.st().registry.stmts.find(stmt);
+    return entry ? &entry->sql : nullptr;
+}
+
+ISC_STATUS unsupported(Call& call) {
+    return call.scriptedSuccess() ? call.succeed() : call.fail(isc_wish_list);
+}
+
+// Calls with an information reply: a scripted reply answers them.
+ISC_STATUS infoAnswer(Call& call, char* buffer, short bufferLength, const std::string* sql) {
+    const Bytes* reply = call.scriptedReply(sql);
+    if (!reply) return unsupported(call);
+    writeInfoReply(buffer, bufferLength, *reply);
+    return call.succeed();
+}
+
+ISC_STATUS blobCall(const char* name, ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
+                    isc_blob_handle* blob, const void* bpb, int bpbLength) {
+    Call call(name, status);
+    CallRecord& rec = call.rec();
+    rec.dbIn = rec.dbOut = value(db);
+    rec.trIn = rec.trOut = value(tr);
+    rec.blobIn = rec.blobOut = value(blob);
+    rec.blocks.push_back(argBytes(bpb, bpbLength));
+    rec.numbers.push_back(bpbLength);
+    if (call.scripted()) return rec.result;
+    return unsupported(call);
+}
+
+ISC_STATUS handleCall(const char* name, ISC_STATUS* status, uint32_t CallRecord::*in,
+                      uint32_t CallRecord::*out, const uint32_t* handle) {
+    Call call(name, status);
+    call.rec().*in = call.rec().*out = value(handle);
+    if (call.scripted()) return call.rec().result;
+    return unsupported(call);
+}
+
+ISC_STATUS arrayCall(const char* name, ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
+                     const ISC_ARRAY_DESC* desc, ISC_LONG* length) {
+    Call call(name, status);
+    CallRecord& rec = call.rec();
+    rec.dbIn = rec.dbOut = value(db);
+    rec.trIn = rec.trOut = value(tr);
+    rec.numbers.push_back(length ? *length : 0);
+    if (desc) {
+        rec.strings.push_back(argText(reinterpret_cast<const char*>(desc->array_desc_relation_name), 0));
+        rec.strings.push_back(argText(reinterpret_cast<const char*>(desc->array_desc_field_name), 0));
+    }
+    if (call.scripted()) return rec.result;
+    return unsupported(call);
+}
+
+ISC_STATUS userCall(const char* name, ISC_STATUS* status, const USER_SEC_DATA* user) {
+    Call call(name, status);
+    if (user) {
+        call.rec().strings.push_back(argText(user->user_name, 0));
+        call.rec().numbers.push_back(user->sec_flags);
+    }
+    if (call.scripted()) return call.rec().result;
+    return unsupported(call);
+}
+
+ISC_STATUS describeCall(const char* name, ISC_STATUS* status, isc_stmt_handle* stmt,
+                        unsigned short dialect, const XSQLDA* sqlda) {
+    Call call(name, status);
+    CallRecord& rec = call.rec();
+    rec.stmtIn = rec.stmtOut = value(stmt);
+    rec.numbers.push_back(dialect);
+    rec.numbers.push_back(sqlda ? sqlda->sqln : 0);
+    if (call.scripted(statementSql(call, value(stmt)))) return rec.result;
+    return unsupported(call);
+}
+
+ISC_STATUS executeCall(const char* name, ISC_STATUS* status, isc_tr_handle* tr,
+                       isc_stmt_handle* stmt, unsigned short dialect, const XSQLDA* in) {
+    Call call(name, status);
+    CallRecord& rec = call.rec();
+    rec.trIn = rec.trOut = value(tr);
+    rec.stmtIn = rec.stmtOut = value(stmt);
+    rec.numbers.push_back(dialect);
+    rec.vars = snapshotXsqlda(in);
+    if (call.scripted(statementSql(call, value(stmt)))) return rec.result;
+    return unsupported(call);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Blobs
+
+extern "C" ISC_STATUS isc_open_blob2(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
+                                     isc_blob_handle* blob, ISC_QUAD*, ISC_USHORT bpbLength,
+                                     const ISC_UCHAR* bpb) {
+    return blobCall("isc_open_blob2", status, db, tr, blob, bpb, bpbLength);
+}
+
+extern "C" ISC_STATUS isc_create_blob(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
+                                      isc_blob_handle* blob, ISC_QUAD*) {
+    return blobCall("isc_create_blob", status, db, tr, blob, nullptr, 0);
+}
+
+extern "C" ISC_STATUS isc_create_blob2(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
+                                       isc_blob_handle* blob, ISC_QUAD*, short bpbLength,
+                                       const char* bpb) {
+    return blobCall("isc_create_blob2", status, db, tr, blob, bpb, bpbLength);
+}
+
+extern "C" ISC_STATUS isc_close_blob(ISC_STATUS* status, isc_blob_handle* blob) {
+    return handleCall("isc_close_blob", status, &CallRecord::blobIn, &CallRecord::blobOut, blob);
+}
+
+extern "C" ISC_STATUS isc_cancel_blob(ISC_STATUS* status, isc_blob_handle* blob) {
+    return handleCall("isc_cancel_blob", status, &CallRecord::blobIn, &CallRecord::blobOut, blob);
+}
+
+extern "C" ISC_STATUS isc_get_segment(ISC_STATUS* status, isc_blob_handle* blob,
+                                      unsigned short* actual, unsigned short bufferLength,
+                                      char* buffer) {
+    Call call("isc_get_segment", status);
+    CallRecord& rec = call.rec();
+    rec.blobIn = rec.blobOut = value(blob);
+    rec.numbers.push_back(bufferLength);
+    if (actual) *actual = 0;
+    if (call.scripted()) return rec.result;
+    const Bytes* reply = call.scriptedReply();
+    if (!reply) return unsupported(call);
+    size_t length = reply->size() < bufferLength ? reply->size() : bufferLength;
+    if (buffer && length) memcpy(buffer, reply->data(), length);
+    if (actual) *actual = static_cast<unsigned short>(length);
+    return call.succeed();
+}
+
+extern "C" ISC_STATUS isc_put_segment(ISC_STATUS* status, isc_blob_handle* blob,
+                                      unsigned short length, const char* buffer) {
+    Call call("isc_put_segment", status);
+    CallRecord& rec = call.rec();
+    rec.blobIn = rec.blobOut = value(blob);
+    rec.blocks.push_back(argBytes(buffer, length));
+    rec.numbers.push_back(length);
+    if (call.scripted()) return rec.result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_blob_info(ISC_STATUS* status, isc_blob_handle* blob, short itemLength,
+                                    const char* items, short bufferLength, char* buffer) {
+    Call call("isc_blob_info", status);
+    CallRecord& rec = call.rec();
+    rec.blobIn = rec.blobOut = value(blob);
+    rec.blocks.push_back(argBytes(items, itemLength));
+    rec.numbers.push_back(itemLength);
+    rec.numbers.push_back(bufferLength);
+    if (call.scripted()) return rec.result;
+    return infoAnswer(call, buffer, bufferLength, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Arrays
+
+extern "C" ISC_STATUS isc_array_get_slice(ISC_STATUS* status, isc_db_handle* db,
+                                          isc_tr_handle* tr, ISC_QUAD*, const ISC_ARRAY_DESC* desc,
+                                          void*, ISC_LONG* length) {
+    return arrayCall("isc_array_get_slice", status, db, tr, desc, length);
+}
+
+extern "C" ISC_STATUS isc_array_put_slice(ISC_STATUS* status, isc_db_handle* db,
+                                          isc_tr_handle* tr, ISC_QUAD*, const ISC_ARRAY_DESC* desc,
+                                          void*, ISC_LONG* length) {
+    return arrayCall("isc_array_put_slice", status, db, tr, desc, length);
+}
+
+extern "C" ISC_STATUS isc_array_lookup_bounds(ISC_STATUS* status, isc_db_handle* db,
+                                              isc_tr_handle* tr, const char* relation,
+                                              const char* field, ISC_ARRAY_DESC*) {
+    Call call("isc_array_lookup_bounds", status);
+    CallRecord& rec = call.rec();
+    rec.dbIn = rec.dbOut = value(db);
+    rec.trIn = rec.trOut = value(tr);
+    rec.strings.push_back(argText(relation, 0));
+    rec.strings.push_back(argText(field, 0));
+    if (call.scripted()) return rec.result;
+    return unsupported(call);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+extern "C" ISC_STATUS isc_que_events(ISC_STATUS* status, isc_db_handle* db, ISC_LONG* eventId,
+                                     short length, const ISC_UCHAR* eventBuffer, isc_callback,
+                                     void*) {
+    Call call("isc_que_events", status);
+    CallRecord& rec = call.rec();
+    rec.dbIn = rec.dbOut = value(db);
+    rec.blocks.push_back(argBytes(eventBuffer, length));
+    rec.numbers.push_back(length);
+    rec.numbers.push_back(eventId ? *eventId : 0);
+    if (call.scripted()) return rec.result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_cancel_events(ISC_STATUS* status, isc_db_handle* db, ISC_LONG* eventId) {
+    Call call("isc_cancel_events", status);
+    call.rec().dbIn = call.rec().dbOut = value(db);
+    call.rec().numbers.push_back(eventId ? *eventId : 0);
+    if (call.scripted()) return call.rec().result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_wait_for_event(ISC_STATUS* status, isc_db_handle* db, short length,
+                                         const ISC_UCHAR* eventBuffer, ISC_UCHAR*) {
+    Call call("isc_wait_for_event", status);
+    call.rec().dbIn = call.rec().dbOut = value(db);
+    call.rec().blocks.push_back(argBytes(eventBuffer, length));
+    if (call.scripted()) return call.rec().result;
+    return unsupported(call);
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic SQL
+
+extern "C" ISC_STATUS isc_dsql_allocate_statement(ISC_STATUS* status, isc_db_handle* db,
+                                                  isc_stmt_handle* stmt) {
+    Call call("isc_dsql_allocate_statement", status);
+    call.rec().dbIn = call.rec().dbOut = value(db);
+    call.rec().stmtIn = call.rec().stmtOut = value(stmt);
+    if (call.scripted()) return call.rec().result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_dsql_describe(ISC_STATUS* status, isc_stmt_handle* stmt,
+                                        unsigned short dialect, XSQLDA* sqlda) {
+    return describeCall("isc_dsql_describe", status, stmt, dialect, sqlda);
+}
+
+extern "C" ISC_STATUS isc_dsql_describe_bind(ISC_STATUS* status, isc_stmt_handle* stmt,
+                                             unsigned short dialect, XSQLDA* sqlda) {
+    return describeCall("isc_dsql_describe_bind", status, stmt, dialect, sqlda);
+}
+
+extern "C" ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
+                                       isc_stmt_handle* stmt, unsigned short length,
+                                       const char* sql, unsigned short dialect, XSQLDA*) {
+    Call call("isc_dsql_prepare", status);
+    CallRecord& rec = call.rec();
+    std::string text = argText(sql, length);
+    rec.trIn = rec.trOut = value(tr);
+    rec.stmtIn = rec.stmtOut = value(stmt);
+    rec.strings.push_back(text);
+    rec.numbers.push_back(length);
+    rec.numbers.push_back(dialect);
+    if (call.scripted(&text)) return rec.result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* tr,
+                                       isc_stmt_handle* stmt, unsigned short dialect,
+                                       const XSQLDA* in) {
+    return executeCall("isc_dsql_execute", status, tr, stmt, dialect, in);
+}
+
+extern "C" ISC_STATUS isc_dsql_execute2(ISC_STATUS* status, isc_tr_handle* tr,
+                                        isc_stmt_handle* stmt, unsigned short dialect,
+                                        const XSQLDA* in, const XSQLDA*) {
+    return executeCall("isc_dsql_execute2", status, tr, stmt, dialect, in);
+}
+
+extern "C" ISC_STATUS isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle* stmt,
+                                     unsigned short dialect, const XSQLDA*) {
+    Call call("isc_dsql_fetch", status);
+    call.rec().stmtIn = call.rec().stmtOut = value(stmt);
+    call.rec().numbers.push_back(dialect);
+    if (call.scripted(statementSql(call, value(stmt)))) return call.rec().result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handle* stmt,
+                                              unsigned short option) {
+    Call call("isc_dsql_free_statement", status);
+    call.rec().stmtIn = call.rec().stmtOut = value(stmt);
+    call.rec().numbers.push_back(option);
+    if (call.scripted(statementSql(call, value(stmt)))) return call.rec().result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_dsql_set_cursor_name(ISC_STATUS* status, isc_stmt_handle* stmt,
+                                               const char* name, unsigned short type) {
+    Call call("isc_dsql_set_cursor_name", status);
+    call.rec().stmtIn = call.rec().stmtOut = value(stmt);
+    call.rec().strings.push_back(argText(name, 0));
+    call.rec().numbers.push_back(type);
+    if (call.scripted(statementSql(call, value(stmt)))) return call.rec().result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_dsql_sql_info(ISC_STATUS* status, isc_stmt_handle* stmt,
+                                        short itemLength, const char* items, short bufferLength,
+                                        char* buffer) {
+    Call call("isc_dsql_sql_info", status);
+    CallRecord& rec = call.rec();
+    rec.stmtIn = rec.stmtOut = value(stmt);
+    rec.blocks.push_back(argBytes(items, itemLength));
+    rec.numbers.push_back(itemLength);
+    rec.numbers.push_back(bufferLength);
+    const std::string* sql = statementSql(call, value(stmt));
+    if (call.scripted(sql)) return rec.result;
+    return infoAnswer(call, buffer, bufferLength, sql);
+}
+
+// ---------------------------------------------------------------------------
+// User maintenance
+
+extern "C" ISC_STATUS isc_add_user(ISC_STATUS* status, const USER_SEC_DATA* user) {
+    return userCall("isc_add_user", status, user);
+}
+
+extern "C" ISC_STATUS isc_modify_user(ISC_STATUS* status, const USER_SEC_DATA* user) {
+    return userCall("isc_modify_user", status, user);
+}
+
+extern "C" ISC_STATUS isc_delete_user(ISC_STATUS* status, const USER_SEC_DATA* user) {
+    return userCall("isc_delete_user", status, user);
+}
+
+// ---------------------------------------------------------------------------
+// Services
+
+extern "C" ISC_STATUS isc_service_attach(ISC_STATUS* status, unsigned short nameLength,
+                                         const char* name, isc_svc_handle* svc,
+                                         unsigned short spbLength, const char* spb) {
+    Call call("isc_service_attach", status);
+    CallRecord& rec = call.rec();
+    rec.svcIn = rec.svcOut = value(svc);
+    rec.strings.push_back(argText(name, nameLength));
+    rec.blocks.push_back(argBytes(spb, spbLength));
+    rec.numbers.push_back(nameLength);
+    rec.numbers.push_back(spbLength);
+    if (call.scripted()) return rec.result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_service_detach(ISC_STATUS* status, isc_svc_handle* svc) {
+    return handleCall("isc_service_detach", status, &CallRecord::svcIn, &CallRecord::svcOut, svc);
+}
+
+extern "C" ISC_STATUS isc_service_start(ISC_STATUS* status, isc_svc_handle* svc,
+                                        isc_resv_handle*, unsigned short length,
+                                        const char* request) {
+    Call call("isc_service_start", status);
+    call.rec().svcIn = call.rec().svcOut = value(svc);
+    call.rec().blocks.push_back(argBytes(request, length));
+    call.rec().numbers.push_back(length);
+    if (call.scripted()) return call.rec().result;
+    return unsupported(call);
+}
+
+extern "C" ISC_STATUS isc_service_query(ISC_STATUS* status, isc_svc_handle* svc,
+                                        isc_resv_handle*, unsigned short sendLength,
+                                        const char* send, unsigned short requestLength,
+                                        const char* request, unsigned short bufferLength,
+                                        char* buffer) {
+    Call call("isc_service_query", status);
+    CallRecord& rec = call.rec();
+    rec.svcIn = rec.svcOut = value(svc);
+    rec.blocks.push_back(argBytes(send, sendLength));
+    rec.blocks.push_back(argBytes(request, requestLength));
+    rec.numbers.push_back(sendLength);
+    rec.numbers.push_back(requestLength);
+    rec.numbers.push_back(bufferLength);
+    if (call.scripted()) return rec.result;
+    return infoAnswer(call, buffer, static_cast<short>(bufferLength > 32767 ? 32767 : bufferLength),
+                      nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Date encoding: logged; outputs are cleared so callers never read stale memory.
+
+extern "C" void isc_decode_date(const ISC_QUAD*, struct tm* out) {
+    Call call("isc_decode_date", nullptr);
+    if (out) memset(out, 0, sizeof *out);
+}
+
+extern "C" void isc_encode_date(const struct tm*, ISC_QUAD* out) {
+    Call call("isc_encode_date", nullptr);
+    if (out) memset(out, 0, sizeof *out);
+}
+
+extern "C" void isc_decode_sql_date(const ISC_DATE*, struct tm* out) {
+    Call call("isc_decode_sql_date", nullptr);
+    if (out) memset(out, 0, sizeof *out);
+}
+
+extern "C" void isc_decode_sql_time(const ISC_TIME*, struct tm* out) {
+    Call call("isc_decode_sql_time", nullptr);
+    if (out) memset(out, 0, sizeof *out);
+}
+
+extern "C" void isc_decode_timestamp(const ISC_TIMESTAMP*, struct tm* out) {
+    Call call("isc_decode_timestamp", nullptr);
+    if (out) memset(out, 0, sizeof *out);
+}
+
+extern "C" void isc_encode_sql_date(const struct tm*, ISC_DATE* out) {
+    Call call("isc_encode_sql_date", nullptr);
+    if (out) *out = 0;
+}
+
+extern "C" void isc_encode_sql_time(const struct tm*, ISC_TIME* out) {
+    Call call("isc_encode_sql_time", nullptr);
+    if (out) *out = 0;
+}
+
+extern "C" void isc_encode_timestamp(const struct tm*, ISC_TIMESTAMP* out) {
+    Call call("isc_encode_timestamp", nullptr);
+    if (out) memset(out, 0, sizeof *out);
+}
+
+// ---------------------------------------------------------------------------
+// BLR printing: no lines yet; a scripted success answers 0.
+
+extern "C" int isc_print_blr(const char*, isc_print_callback, void*, short language) {
+    Call call("isc_print_blr", nullptr);
+    call.rec().numbers.push_back(language);
+    if (call.scripted()) return -1;
+    return call.scriptedSuccess() ? 0 : -1;
+}
