@@ -16,7 +16,9 @@ cmake --build build/sanitize -j"$jobs"
 if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DDURODE_SANITIZE=ON \
     -DDURODE_FUZZ=ON -DDURODE_TESTS=OFF -DDURODE_BENCH=OFF >/dev/null
-  cmake --build build/fuzz -j"$jobs"
+  targets=$(for f in tests/fuzz/fuzz_*.cpp; do basename "$f" .cpp; done)
+  # shellcheck disable=SC2086
+  cmake --build build/fuzz -j"$jobs" --target $targets
   for f in tests/fuzz/fuzz_*.cpp; do
     name=$(basename "$f" .cpp)
     corpus=$(mktemp -d)
