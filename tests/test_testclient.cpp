@@ -246,14 +246,20 @@ TEST_F(TestClientScripts, UnimplementedEntryPointsFailUnlessScripted) {
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle stmt = 0;
     isc_db_handle db = attach("/data/ref.db");
-    EXPECT_EQ(isc_wish_list, isc().isc_dsql_allocate_statement(status, &db, &stmt));
+    isc_tr_handle tr = start(db);
+    ISC_QUAD id{};
+    ISC_ARRAY_DESC desc{};
+    ISC_LONG length = 4;
+    int32_t slice = 0;
+    EXPECT_EQ(isc_wish_list, isc().isc_array_get_slice(status, &db, &tr, &id, &desc, &slice, &length));
     EXPECT_EQ(std::vector<std::string>{"feature is not supported"}, messages(status));
     ISC_STATUS success[] = {0, 0, 0};
-    control().tc_script_status("isc_dsql_allocate_statement", 2, success);
-    EXPECT_EQ(0, isc().isc_dsql_allocate_statement(status, &db, &stmt));
-    EXPECT_EQ(2, control().tc_call_count("isc_dsql_allocate_statement"));
+    control().tc_script_status("isc_array_get_slice", 2, success);
+    EXPECT_EQ(0, isc().isc_array_get_slice(status, &db, &tr, &id, &desc, &slice, &length));
+    EXPECT_EQ(2, control().tc_call_count("isc_array_get_slice"));
 
-    // A scripted reply answers an information call, truncation rules included.
+    // A scripted reply answers an information call in place of the statement's own.
+    ASSERT_EQ(0, isc().isc_dsql_allocate_statement(status, &db, &stmt));
     const unsigned char reply[] = {0x15, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
     control().tc_script_reply("isc_dsql_sql_info", 0, reply, sizeof reply);
     const char items[] = {isc_info_sql_stmt_type, isc_info_end};

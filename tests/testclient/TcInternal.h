@@ -79,13 +79,82 @@ struct TrEntry {
     bool prepared = false;
 };
 
+// One column or parameter of a statement as the server describes it.
+struct Column {
+    short sqltype = 0, sqlscale = 0, sqlsubtype = 0, sqllen = 0;
+    std::string sqlname, relname, ownname, aliasname;
+};
+
+// One value of a scripted row in the column's described format: integers, floats,
+// dates and ids as their little-endian bytes, CHAR and VARCHAR as their characters
+// (no padding, no length word).
+struct Cell {
+    bool null = false;
+    Bytes data;
+};
+using Row = std::vector<Cell>;
+
+// What the server answers for statements whose SQL text matches: the statement
+// type, the described columns and parameters, the rows of a select (or the output
+// of a procedure), the record counts and the plan.
+struct SqlScript {
+    int id = 0;
+    Match match = Match::None;
+    std::string pattern;
+    int statementType = 0;
+    std::vector<Column> columns;
+    std::vector<Column> params;
+    std::vector<Row> rows;
+    long long repeatTo = -1;      // >= 0: the rows repeat in turn until this many
+    bool hasCounts = false;
+    long long counts[4] = {0, 0, 0, 0};  // insert, update, delete, select
+    bool hasPlan = false;
+    std::string plan;
+    struct FetchError {
+        long long row;            // 0-based row whose fetch fails
+        Vector status;
+    };
+    std::vector<FetchError> fetchErrors;
+
+    long long rowCount() const {
+        if (rows.empty()) return 0;
+        return repeatTo >= 0 ? repeatTo : static_cast<long long>(rows.size());
+    }
+    const Row& row(long long index) const {
+        return rows[static_cast<size_t>(index % static_cast<long long>(rows.size()))];
+    }
+};
+
+enum class Cursor { None, Open, AtEnd };
+
 struct StmtEntry {
     uint32_t db = 0;
     std::string sql;
+    bool prepared = false;
+    std::shared_ptr<SqlScript> script;  // the matching script, or a default one
+    Cursor cursor = Cursor::None;
+    uint32_t cursorTr = 0;        // transaction the cursor was opened in
+    long long nextRow = 0;        // 0-based row the next fetch delivers
+    std::vector<bool> firedErrors;  // scripted fetch errors already answered
+    bool executed = false;
+    long long counts[4] = {0, 0, 0, 0};  // of the last execution: insert, update, delete, select
+    std::string cursorName;
+};
+
+// A blob of the store: its segments as written, and whether it is a stream blob.
+struct StoredBlob {
+    std::vector<Bytes> segments;
+    bool stream = false;
+    short subtype = 0;
 };
 
 struct BlobEntry {
     uint32_t db = 0, tr = 0;
+    uint64_t id = 0;              // key of the blob in the store
+    bool writing = false;         // created (open for writing) rather than opened
+    StoredBlob pending;           // created blob: its data until it is closed
+    size_t segment = 0;           // reading: current segment and offset inside it
+    size_t offset = 0;
 };
 
 struct SvcEntry {
@@ -145,6 +214,10 @@ struct State {
     std::map<long, long> sqlcodes;
     std::map<long, std::string> messages;
     std::map<int, InfoItem> infoItems;
+    std::vector<std::shared_ptr<SqlScript>> sqlScripts;
+    int nextSqlScript = 1;
+    std::map<uint64_t, StoredBlob> blobStore;
+    uint32_t nextBlobId = 1;
     bool logging = true;          // off: calls are answered but not recorded
 
     void reset();
@@ -227,6 +300,47 @@ bool defaultInfoItem(const DbEntry& db, int item, Bytes& data);
 // Messages and SQL codes of the known server error codes.
 const char* defaultMessage(long code);
 long defaultSqlcode(long code);
+
+// Server error codes that the published header of this project does not name.
+constexpr ISC_STATUS tcCommandEndErr = 335544608;     // unexpected end of command
+constexpr ISC_STATUS tcSingSelectErr = 335544652;     // multiple rows in singleton select
+constexpr ISC_STATUS tcUnpreparedStmt = 335544711;    // unprepared dynamic SQL statement
+constexpr ISC_STATUS tcStringTruncation = 335544914;  // string right truncation
+
+// Blob ids: the key of the store is high word << 32 | low word.
+uint64_t blobKey(const ISC_QUAD& id);
+ISC_QUAD blobQuad(uint64_t key);
+// A new blob in the store holding `data` in segments of at most `segment` bytes
+// (segment <= 0: one segment, split only where it exceeds 65535 bytes). Needs the lock.
+uint64_t storeBlob(State& st, const uint8_t* data, size_t length, int segment);
+
+// The statement type the server gives an SQL text that no script describes, or 0
+// when the text is not a statement (answered with a syntax error).
+int defaultStatementType(const std::string& sql);
+// The script describing a statement text: newest exact match first, then the newest
+// pattern match; a default one (no columns, type from the text) when none matches.
+std::shared_ptr<SqlScript> findSqlScript(State& st, const std::string& sql);
+
+// Text forms of values: a decimal as an integer of the given scale (rounded half away
+// from zero), a date as the server's day number, a time in 1/10000 s.
+bool parseDecimal(const char* text, int scale, int64_t& out);
+bool parseDate(const char* text, int32_t& out);
+bool parseTime(const char* text, uint32_t& out);
+bool parseTimestamp(const char* text, int32_t& date, uint32_t& time);
+
+// Values of a row: parses the text form of a value for a column (nullptr: NULL).
+// BLOB texts become new blobs of the store. False when the text does not fit the type.
+bool parseCell(State& st, const Column& column, const char* text, Cell& out);
+// Checks a value given in the described format (TcValue) against its column.
+bool checkCell(const Column& column, const Cell& cell);
+
+// Closes a statement's cursor when the transaction it was opened in has ended.
+void settleCursor(Registry& registry, StmtEntry& stmt);
+
+// Writes one value into an XSQLVAR as the server does at fetch time: in the format of
+// the XSQLVAR's current type, converting from the described one. False with the
+// error vector when the value cannot be given in that type.
+bool writeCell(const Column& column, const Cell& cell, XSQLVAR& var, Vector& error);
 
 }  // namespace testclient
 

@@ -26,6 +26,10 @@ void State::reset() {
     sqlcodes.clear();
     messages.clear();
     infoItems.clear();
+    sqlScripts.clear();
+    nextSqlScript = 1;
+    blobStore.clear();
+    nextBlobId = 1;
     logging = true;
 }
 

@@ -74,6 +74,18 @@ const KnownCode knownCodes[] = {
     {isc_concurrent_transaction, -913, "concurrent transaction number is @1"},
     {isc_dsql_cursor_not_open, -504, "Cursor is not open"},
     {isc_dsql_line_col_error, -104, "At line @1, column @2"},
+    {isc_convert_error, -413, "conversion error from string \"@1\""},
+    {isc_stream_eof, -901, "attempt to fetch past the last record in a record stream"},
+    {isc_segstr_no_op, -901, "attempted invalid operation on a BLOB"},
+    {isc_segstr_no_read, -901, "attempted read of a new, open BLOB"},
+    {isc_segstr_no_write, -901, "attempted write to read-only BLOB"},
+    {isc_dsql_cursor_open_err, -502, "Attempt to reopen an open cursor"},
+    {isc_dsql_sqlda_err, -804, "SQLDA missing or incorrect version, or incorrect number/type of variables"},
+    {isc_infunk, -901, "unknown information item"},
+    {tcCommandEndErr, -104, "Unexpected end of command"},
+    {tcSingSelectErr, -811, "multiple rows in singleton select"},
+    {tcUnpreparedStmt, -901, "Attempt to execute an unprepared dynamic SQL statement."},
+    {tcStringTruncation, -802, "string right truncation"},
 };
 
 const KnownCode* findKnown(long code) {

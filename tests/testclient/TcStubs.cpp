@@ -10,12 +10,6 @@ namespace {
 
 uint32_t value(const uint32_t* handle) { return handle ? *handle : 0; }
 
-// The statement's SQL text, the key of SQL-text scripts for calls on a statement.
-const std::string* statementSql(Call& call, uint32_t stmt) {
-    StmtEntry* entry = call.st().registry.stmts.find(stmt);
-    return entry ? &entry->sql : nullptr;
-}
-
 ISC_STATUS unsupported(Call& call) {
     return call.scriptedSuccess() ? call.succeed() : call.fail(isc_wish_list);
 }
@@ -26,19 +20,6 @@ ISC_STATUS infoAnswer(Call& call, char* buffer, short bufferLength, const std::s
     if (!reply) return unsupported(call);
     writeInfoReply(buffer, bufferLength, *reply);
     return call.succeed();
-}
-
-ISC_STATUS blobCall(const char* name, ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
-                    isc_blob_handle* blob, const void* bpb, int bpbLength) {
-    Call call(name, status);
-    CallRecord& rec = call.rec();
-    rec.dbIn = rec.dbOut = value(db);
-    rec.trIn = rec.trOut = value(tr);
-    rec.blobIn = rec.blobOut = value(blob);
-    rec.blocks.push_back(argBytes(bpb, bpbLength));
-    rec.numbers.push_back(bpbLength);
-    if (call.scripted()) return rec.result;
-    return unsupported(call);
 }
 
 ISC_STATUS handleCall(const char* name, ISC_STATUS* status, uint32_t CallRecord::*in,
@@ -74,98 +55,7 @@ ISC_STATUS userCall(const char* name, ISC_STATUS* status, const USER_SEC_DATA* u
     return unsupported(call);
 }
 
-ISC_STATUS describeCall(const char* name, ISC_STATUS* status, isc_stmt_handle* stmt,
-                        unsigned short dialect, const XSQLDA* sqlda) {
-    Call call(name, status);
-    CallRecord& rec = call.rec();
-    rec.stmtIn = rec.stmtOut = value(stmt);
-    rec.numbers.push_back(dialect);
-    rec.numbers.push_back(sqlda ? sqlda->sqln : 0);
-    if (call.scripted(statementSql(call, value(stmt)))) return rec.result;
-    return unsupported(call);
-}
-
-ISC_STATUS executeCall(const char* name, ISC_STATUS* status, isc_tr_handle* tr,
-                       isc_stmt_handle* stmt, unsigned short dialect, const XSQLDA* in) {
-    Call call(name, status);
-    CallRecord& rec = call.rec();
-    rec.trIn = rec.trOut = value(tr);
-    rec.stmtIn = rec.stmtOut = value(stmt);
-    rec.numbers.push_back(dialect);
-    rec.vars = snapshotXsqlda(in);
-    if (call.scripted(statementSql(call, value(stmt)))) return rec.result;
-    return unsupported(call);
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Blobs
-
-extern "C" ISC_STATUS isc_open_blob2(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
-                                     isc_blob_handle* blob, ISC_QUAD*, ISC_USHORT bpbLength,
-                                     const ISC_UCHAR* bpb) {
-    return blobCall("isc_open_blob2", status, db, tr, blob, bpb, bpbLength);
-}
-
-extern "C" ISC_STATUS isc_create_blob(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
-                                      isc_blob_handle* blob, ISC_QUAD*) {
-    return blobCall("isc_create_blob", status, db, tr, blob, nullptr, 0);
-}
-
-extern "C" ISC_STATUS isc_create_blob2(ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
-                                       isc_blob_handle* blob, ISC_QUAD*, short bpbLength,
-                                       const char* bpb) {
-    return blobCall("isc_create_blob2", status, db, tr, blob, bpb, bpbLength);
-}
-
-extern "C" ISC_STATUS isc_close_blob(ISC_STATUS* status, isc_blob_handle* blob) {
-    return handleCall("isc_close_blob", status, &CallRecord::blobIn, &CallRecord::blobOut, blob);
-}
-
-extern "C" ISC_STATUS isc_cancel_blob(ISC_STATUS* status, isc_blob_handle* blob) {
-    return handleCall("isc_cancel_blob", status, &CallRecord::blobIn, &CallRecord::blobOut, blob);
-}
-
-extern "C" ISC_STATUS isc_get_segment(ISC_STATUS* status, isc_blob_handle* blob,
-                                      unsigned short* actual, unsigned short bufferLength,
-                                      char* buffer) {
-    Call call("isc_get_segment", status);
-    CallRecord& rec = call.rec();
-    rec.blobIn = rec.blobOut = value(blob);
-    rec.numbers.push_back(bufferLength);
-    if (actual) *actual = 0;
-    if (call.scripted()) return rec.result;
-    const Bytes* reply = call.scriptedReply();
-    if (!reply) return unsupported(call);
-    size_t length = reply->size() < bufferLength ? reply->size() : bufferLength;
-    if (buffer && length) memcpy(buffer, reply->data(), length);
-    if (actual) *actual = static_cast<unsigned short>(length);
-    return call.succeed();
-}
-
-extern "C" ISC_STATUS isc_put_segment(ISC_STATUS* status, isc_blob_handle* blob,
-                                      unsigned short length, const char* buffer) {
-    Call call("isc_put_segment", status);
-    CallRecord& rec = call.rec();
-    rec.blobIn = rec.blobOut = value(blob);
-    rec.blocks.push_back(argBytes(buffer, length));
-    rec.numbers.push_back(length);
-    if (call.scripted()) return rec.result;
-    return unsupported(call);
-}
-
-extern "C" ISC_STATUS isc_blob_info(ISC_STATUS* status, isc_blob_handle* blob, short itemLength,
-                                    const char* items, short bufferLength, char* buffer) {
-    Call call("isc_blob_info", status);
-    CallRecord& rec = call.rec();
-    rec.blobIn = rec.blobOut = value(blob);
-    rec.blocks.push_back(argBytes(items, itemLength));
-    rec.numbers.push_back(itemLength);
-    rec.numbers.push_back(bufferLength);
-    if (call.scripted()) return rec.result;
-    return infoAnswer(call, buffer, bufferLength, nullptr);
-}
 
 // ---------------------------------------------------------------------------
 // Arrays
@@ -226,97 +116,6 @@ extern "C" ISC_STATUS isc_wait_for_event(ISC_STATUS* status, isc_db_handle* db, 
     call.rec().blocks.push_back(argBytes(eventBuffer, length));
     if (call.scripted()) return call.rec().result;
     return unsupported(call);
-}
-
-// ---------------------------------------------------------------------------
-// Dynamic SQL
-
-extern "C" ISC_STATUS isc_dsql_allocate_statement(ISC_STATUS* status, isc_db_handle* db,
-                                                  isc_stmt_handle* stmt) {
-    Call call("isc_dsql_allocate_statement", status);
-    call.rec().dbIn = call.rec().dbOut = value(db);
-    call.rec().stmtIn = call.rec().stmtOut = value(stmt);
-    if (call.scripted()) return call.rec().result;
-    return unsupported(call);
-}
-
-extern "C" ISC_STATUS isc_dsql_describe(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                        unsigned short dialect, XSQLDA* sqlda) {
-    return describeCall("isc_dsql_describe", status, stmt, dialect, sqlda);
-}
-
-extern "C" ISC_STATUS isc_dsql_describe_bind(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                             unsigned short dialect, XSQLDA* sqlda) {
-    return describeCall("isc_dsql_describe_bind", status, stmt, dialect, sqlda);
-}
-
-extern "C" ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
-                                       isc_stmt_handle* stmt, unsigned short length,
-                                       const char* sql, unsigned short dialect, XSQLDA*) {
-    Call call("isc_dsql_prepare", status);
-    CallRecord& rec = call.rec();
-    std::string text = argText(sql, length);
-    rec.trIn = rec.trOut = value(tr);
-    rec.stmtIn = rec.stmtOut = value(stmt);
-    rec.strings.push_back(text);
-    rec.numbers.push_back(length);
-    rec.numbers.push_back(dialect);
-    if (call.scripted(&text)) return rec.result;
-    return unsupported(call);
-}
-
-extern "C" ISC_STATUS isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* tr,
-                                       isc_stmt_handle* stmt, unsigned short dialect,
-                                       const XSQLDA* in) {
-    return executeCall("isc_dsql_execute", status, tr, stmt, dialect, in);
-}
-
-extern "C" ISC_STATUS isc_dsql_execute2(ISC_STATUS* status, isc_tr_handle* tr,
-                                        isc_stmt_handle* stmt, unsigned short dialect,
-                                        const XSQLDA* in, const XSQLDA*) {
-    return executeCall("isc_dsql_execute2", status, tr, stmt, dialect, in);
-}
-
-extern "C" ISC_STATUS isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                     unsigned short dialect, const XSQLDA*) {
-    Call call("isc_dsql_fetch", status);
-    call.rec().stmtIn = call.rec().stmtOut = value(stmt);
-    call.rec().numbers.push_back(dialect);
-    if (call.scripted(statementSql(call, value(stmt)))) return call.rec().result;
-    return unsupported(call);
-}
-
-extern "C" ISC_STATUS isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                              unsigned short option) {
-    Call call("isc_dsql_free_statement", status);
-    call.rec().stmtIn = call.rec().stmtOut = value(stmt);
-    call.rec().numbers.push_back(option);
-    if (call.scripted(statementSql(call, value(stmt)))) return call.rec().result;
-    return unsupported(call);
-}
-
-extern "C" ISC_STATUS isc_dsql_set_cursor_name(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                               const char* name, unsigned short type) {
-    Call call("isc_dsql_set_cursor_name", status);
-    call.rec().stmtIn = call.rec().stmtOut = value(stmt);
-    call.rec().strings.push_back(argText(name, 0));
-    call.rec().numbers.push_back(type);
-    if (call.scripted(statementSql(call, value(stmt)))) return call.rec().result;
-    return unsupported(call);
-}
-
-extern "C" ISC_STATUS isc_dsql_sql_info(ISC_STATUS* status, isc_stmt_handle* stmt,
-                                        short itemLength, const char* items, short bufferLength,
-                                        char* buffer) {
-    Call call("isc_dsql_sql_info", status);
-    CallRecord& rec = call.rec();
-    rec.stmtIn = rec.stmtOut = value(stmt);
-    rec.blocks.push_back(argBytes(items, itemLength));
-    rec.numbers.push_back(itemLength);
-    rec.numbers.push_back(bufferLength);
-    const std::string* sql = statementSql(call, value(stmt));
-    if (call.scripted(sql)) return rec.result;
-    return infoAnswer(call, buffer, bufferLength, sql);
 }
 
 // ---------------------------------------------------------------------------
