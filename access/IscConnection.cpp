@@ -13,6 +13,8 @@
 #include "ListedStatement.h"
 #include "Parameters.h"
 #include "SQLError.h"
+#include "catalog/IscDatabaseMetaData.h"
+#include "statements/IscStatement.h"
 
 namespace MorvexLibrary {
 
@@ -25,8 +27,9 @@ IscConnection::IscConnection()
 
 IscConnection::~IscConnection()
 {
-    // The metadata object and the event notifier are made only by their own factories, which
-    // are not offered yet (getMetaData and prepareUserEvents), so both are still null here.
+    // The event notifier is made only by its own factory, which is not offered yet
+    // (prepareUserEvents), so it is still null here.
+    delete metaData;
     if (attachment)
         attachment->release();
     delete localParamTransaction;
@@ -67,8 +70,6 @@ void IscConnection::setCatalog(const char*) { notYetImplemented(); }
 void IscConnection::setReadOnly(bool) { notYetImplemented(); }
 bool IscConnection::hasRole(const char*, const char*) { notYetImplemented(); }
 JString IscConnection::genHTML(Properties*, int) { notYetImplemented(); }
-Statement* IscConnection::createStatement() { notYetImplemented(); }
-DatabaseMetaData* IscConnection::getMetaData() { notYetImplemented(); }
 CallableStatement* IscConnection::prepareCall(const char*) { notYetImplemented(); }
 PreparedStatement* IscConnection::prepareStatement(const char*) { notYetImplemented(); }
 int IscConnection::getNativeSql(const char*, int, char*, int, int*) { notYetImplemented(); }
@@ -220,6 +221,20 @@ Connection* IscConnection::clone()
         copy->databaseHandle = attachment->databaseHandle;
     }
     return copy;
+}
+
+Statement* IscConnection::createStatement()
+{
+    IscStatement* statement = new IscStatement(this);
+    addStatement(statement);
+    return statement;
+}
+
+DatabaseMetaData* IscConnection::getMetaData()
+{
+    if (!metaData)
+        metaData = new IscDatabaseMetaData(this);
+    return metaData;
 }
 
 void IscConnection::addStatement(ListedStatement* statement)

@@ -1,0 +1,186 @@
+// The description of the columns of one Sqlda, from the attributes as the server described them.
+
+#include "IscStatementMetaData.h"
+
+#include "Charsets.h"
+#include "IscBlob.h"
+#include "IscHeadSqlVar.h"
+#include "IscStatement.h"
+#include "SQLError.h"
+#include "Sqlda.h"
+
+namespace MorvexLibrary {
+
+IscStatementMetaData::IscStatementMetaData(IscStatement* statement, Sqlda* sqlda)
+    : statement(statement), sqlda(sqlda)
+{
+}
+
+void IscStatementMetaData::checkIndex(int index)
+{
+    if (!sqlda || index < 1 || index > getColumnCount())
+        throw SQLError(STATE_ERROR, "invalid column index %d", index);
+}
+
+int IscStatementMetaData::getColumnCount()
+{
+    return sqlda ? sqlda->getColumnCount() : 0;
+}
+
+int IscStatementMetaData::getColumnType(int index, int& realSqlType)
+{
+    checkIndex(index);
+    return sqlda->getColumnType(index, realSqlType);
+}
+
+int IscStatementMetaData::getPrecision(int index)
+{
+    checkIndex(index);
+    return sqlda->getPrecision(index);
+}
+
+int IscStatementMetaData::getNumPrecRadix(int index)
+{
+    checkIndex(index);
+    return sqlda->getNumPrecRadix(index);
+}
+
+int IscStatementMetaData::getScale(int index)
+{
+    checkIndex(index);
+    return -sqlda->getScale(index);
+}
+
+bool IscStatementMetaData::isNullable(int index)
+{
+    checkIndex(index);
+    return (sqlda->orgVar(index)->sqltype & 1) != 0;
+}
+
+int IscStatementMetaData::getColumnDisplaySize(int index)
+{
+    checkIndex(index);
+    return sqlda->getColumnDisplaySize(index);
+}
+
+const char* IscStatementMetaData::getColumnLabel(int index)
+{
+    checkIndex(index);
+    return sqlda->getColumnLabel(index);
+}
+
+const char* IscStatementMetaData::getSqlTypeName(int index)
+{
+    checkIndex(index);
+    return sqlda->getColumnTypeName(index);
+}
+
+const char* IscStatementMetaData::getColumnName(int index)
+{
+    checkIndex(index);
+    return sqlda->getColumnName(index);
+}
+
+const char* IscStatementMetaData::getTableName(int index)
+{
+    checkIndex(index);
+    return sqlda->getTableName(index);
+}
+
+const char* IscStatementMetaData::getColumnTypeName(int index)
+{
+    checkIndex(index);
+    return sqlda->getColumnTypeName(index);
+}
+
+bool IscStatementMetaData::isSigned(int) { return true; }
+bool IscStatementMetaData::isReadOnly(int) { return false; }
+bool IscStatementMetaData::isWritable(int) { return true; }
+bool IscStatementMetaData::isDefinitelyWritable(int) { return false; }
+bool IscStatementMetaData::isCurrency(int) { return false; }
+bool IscStatementMetaData::isCaseSensitive(int) { return true; }
+bool IscStatementMetaData::isAutoIncrement(int) { return false; }
+
+bool IscStatementMetaData::isSearchable(int index)
+{
+    int realType = 0;
+    int type = getColumnType(index, realType);
+    return type != -1 && type != -4;  // SQL_LONGVARCHAR, SQL_LONGVARBINARY
+}
+
+int IscStatementMetaData::isBlobOrArray(int index)
+{
+    checkIndex(index);
+    return sqlda->isBlobOrArray(index);
+}
+
+const char* IscStatementMetaData::getSchemaName(int)
+{
+    return "";
+}
+
+const char* IscStatementMetaData::getCatalogName(int)
+{
+    return "";
+}
+
+bool IscStatementMetaData::isColumnPrimaryKey(int)
+{
+    // Answered by the primary-key catalog query, which this build does not have yet.
+    throw SQLError(NOT_IMPLEMENTED, "not yet implemented");
+}
+
+void IscStatementMetaData::getSqlData(int index, Blob*& blob, HeadSqlVar*& head)
+{
+    checkIndex(index);
+    if (head) {
+        head->release();
+        head = nullptr;
+    }
+    head = new IscHeadSqlVar(sqlda->orgVar(index));
+    createBlobDataTransfer(index, blob);
+}
+
+void IscStatementMetaData::createBlobDataTransfer(int index, Blob*& blob)
+{
+    if (blob) {
+        blob->release();
+        blob = nullptr;
+    }
+    checkIndex(index);
+    switch (sqlda->isBlobOrArray(index)) {
+    case ISC_SQL_BLOB: {
+        IscBlob* transfer = new IscBlob;
+        transfer->setType(sqlda->orgVar(index)->sqlsubtype);
+        transfer->setMinSegment(IscBlob::segmentSize);
+        transfer->setConsecutiveRead(true);
+        transfer->statement = statement;
+        blob = transfer;
+        break;
+    }
+    case ISC_SQL_ARRAY:
+        // Server arrays have their own transfer class, which this build lacks.
+        throw SQLError(NOT_IMPLEMENTED, "not yet implemented");
+    default:
+        break;
+    }
+}
+
+WcsToMbsFunction IscStatementMetaData::getAdressWcsToMbs(int index)
+{
+    checkIndex(index);
+    return adressWcsToMbs(sqlda->orgVar(index)->sqlsubtype & 0xff);
+}
+
+MbsToWcsFunction IscStatementMetaData::getAdressMbsToWcs(int index)
+{
+    checkIndex(index);
+    return adressMbsToWcs(sqlda->orgVar(index)->sqlsubtype & 0xff);
+}
+
+int IscStatementMetaData::objectVersion()
+{
+    return 1;
+}
+
+}  // namespace MorvexLibrary

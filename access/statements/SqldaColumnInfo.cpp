@@ -1,0 +1,329 @@
+// Sqlda: column types, names, sizes and scales, always from the attributes as described.
+
+#include "Sqlda.h"
+
+#include "Charsets.h"
+#include "SQLError.h"
+
+namespace MorvexLibrary {
+
+namespace {
+
+// ODBC SQL type codes of the answers.
+enum OdbcType {
+    odbcUnknown = 0,
+    odbcChar = 1,
+    odbcNumeric = 2,
+    odbcDecimal = 3,
+    odbcInteger = 4,
+    odbcSmallint = 5,
+    odbcReal = 7,
+    odbcDouble = 8,
+    odbcVarchar = 12,
+    odbcDate = 91,
+    odbcTime = 92,
+    odbcTimestamp = 93,
+    odbcLongVarchar = -1,
+    odbcLongVarbinary = -4,
+    odbcBigint = -5,
+    odbcTinyint = -6,
+    odbcBit = -7,
+    odbcWchar = -8,
+    odbcWvarchar = -9
+};
+
+constexpr int maxLength = 2147483647;
+
+int typeOf(const CAttrSqlVar* var)
+{
+    return var->sqltype & ~1;
+}
+
+// Sub-type 1, or sub-type 0 with a scale: NUMERIC.
+bool isScaled(const CAttrSqlVar* var)
+{
+    return var->sqlsubtype == 1 || (var->sqlsubtype == 0 && var->sqlscale != 0);
+}
+
+// NUMERIC or DECIMAL.
+bool isExact(const CAttrSqlVar* var)
+{
+    return isScaled(var) || var->sqlsubtype == 2;
+}
+
+// CHAR(1) of character set 1 (OCTETS) reads as a one-byte integer.
+bool isTinyint(const CAttrSqlVar* var)
+{
+    return var->sqllen == 1 && var->sqlsubtype == 1;
+}
+
+// Text of UNICODE_FSS or UTF8 whose length is whole characters is wide text. The whole sub-type
+// is compared, so a collation in its high byte makes the column count as bytes.
+bool isWideText(const CAttrSqlVar* var)
+{
+    if (var->sqlsubtype != 3 && var->sqlsubtype != 4)
+        return false;
+    int size = getCharsetSize(var->sqlsubtype);
+    return size > 0 && var->sqllen % size == 0;
+}
+
+int characters(const CAttrSqlVar* var)
+{
+    int size = getCharsetSize(var->sqlsubtype);
+    if (size > 0 && var->sqllen % size == 0)
+        return var->sqllen / size;
+    return var->sqllen;
+}
+
+// Array columns carry no descriptor yet (CAttrSqlVar::array stays null): their text length
+// reads as 0.
+int arrayTextLength(const CAttrSqlVar*)
+{
+    return 0;
+}
+
+int scaledType(const CAttrSqlVar* var, int plain)
+{
+    if (isScaled(var))
+        return odbcNumeric;
+    if (var->sqlsubtype == 2)
+        return odbcDecimal;
+    return plain;
+}
+
+}  // namespace
+
+int Sqlda::getSqlType(const CAttrSqlVar* var, int& realType)
+{
+    int result;
+    switch (typeOf(var)) {
+    case ISC_SQL_TEXT:
+        result = isTinyint(var) ? odbcTinyint : isWideText(var) ? odbcWchar : odbcChar;
+        realType = result;
+        return result;
+    case ISC_SQL_VARYING:
+        result = isWideText(var) ? odbcWvarchar : odbcVarchar;
+        realType = result;
+        return result;
+    case ISC_SQL_SHORT:
+        realType = odbcSmallint;
+        return scaledType(var, odbcSmallint);
+    case ISC_SQL_LONG:
+        realType = odbcInteger;
+        return scaledType(var, odbcInteger);
+    case ISC_SQL_INT64:
+        realType = odbcBigint;
+        return scaledType(var, odbcBigint);
+    case ISC_SQL_DOUBLE:
+        realType = odbcDouble;
+        return scaledType(var, odbcDouble);
+    case ISC_SQL_QUAD:
+        realType = odbcBigint;
+        return odbcBigint;
+    case ISC_SQL_FLOAT:
+        result = odbcReal;
+        break;
+    case ISC_SQL_TIMESTAMP:
+        result = odbcTimestamp;
+        break;
+    case ISC_SQL_TYPE_TIME:
+        result = odbcTime;
+        break;
+    case ISC_SQL_TYPE_DATE:
+        result = odbcDate;
+        break;
+    case ISC_SQL_BOOLEAN:
+        result = odbcBit;
+        break;
+    case ISC_SQL_BLOB:
+        result = var->sqlsubtype == 1 ? odbcLongVarchar : odbcLongVarbinary;
+        break;
+    case ISC_SQL_ARRAY:
+        result = arrayTextLength(var) <= 32764 ? odbcVarchar : odbcLongVarchar;
+        break;
+    default:
+        result = odbcUnknown;
+        break;
+    }
+    realType = result;
+    return result;
+}
+
+const char* Sqlda::getSqlTypeName(const CAttrSqlVar* var)
+{
+    switch (typeOf(var)) {
+    case ISC_SQL_TEXT:
+        return isTinyint(var) ? "TINYINT" : "CHAR";
+    case ISC_SQL_VARYING:
+        return "VARCHAR";
+    case ISC_SQL_SHORT:
+    case ISC_SQL_LONG:
+    case ISC_SQL_INT64:
+    case ISC_SQL_DOUBLE:
+    case ISC_SQL_D_FLOAT:
+        if (isScaled(var))
+            return "NUMERIC";
+        if (var->sqlsubtype == 2)
+            return "DECIMAL";
+        switch (typeOf(var)) {
+        case ISC_SQL_SHORT:
+            return "SMALLINT";
+        case ISC_SQL_LONG:
+            return "INTEGER";
+        case ISC_SQL_INT64:
+            return "BIGINT";
+        default:
+            return "DOUBLE PRECISION";
+        }
+    case ISC_SQL_FLOAT:
+        return "FLOAT";
+    case ISC_SQL_QUAD:
+        return "BIGINT";
+    case ISC_SQL_TIMESTAMP:
+        return "TIMESTAMP";
+    case ISC_SQL_TYPE_TIME:
+        return "TIME";
+    case ISC_SQL_TYPE_DATE:
+        return "DATE";
+    case ISC_SQL_BOOLEAN:
+        return "BOOLEAN";
+    case ISC_SQL_BLOB:
+        return var->sqlsubtype == 1 ? "BLOB SUB_TYPE TEXT" : "BLOB SUB_TYPE 0";
+    case ISC_SQL_ARRAY:
+        return "ARRAY";
+    default:
+        throw SQLError(NOT_IMPLEMENTED, "%s", "not yet implemented");
+    }
+}
+
+int Sqlda::getSqlPrecision(const CAttrSqlVar* var)
+{
+    switch (typeOf(var)) {
+    case ISC_SQL_BLOB:
+        return maxLength;
+    case ISC_SQL_TEXT:
+        return isTinyint(var) ? 3 : characters(var);
+    case ISC_SQL_SHORT:
+        return isExact(var) ? 4 : 5;
+    case ISC_SQL_LONG:
+        return isExact(var) ? 9 : 10;
+    case ISC_SQL_INT64:
+    case ISC_SQL_QUAD:
+        return 18;
+    case ISC_SQL_FLOAT:
+        return 24;
+    case ISC_SQL_DOUBLE:
+    case ISC_SQL_D_FLOAT:
+        return isExact(var) ? 15 : 53;
+    case ISC_SQL_TIMESTAMP:
+        return 24;
+    case ISC_SQL_TYPE_TIME:
+        return 13;
+    case ISC_SQL_TYPE_DATE:
+        return 10;
+    case ISC_SQL_BOOLEAN:
+        return 1;
+    case ISC_SQL_ARRAY:
+        return arrayTextLength(var);
+    default:
+        return characters(var);
+    }
+}
+
+int Sqlda::getSqlDisplaySize(const CAttrSqlVar* var)
+{
+    switch (typeOf(var)) {
+    case ISC_SQL_BLOB:
+        return maxLength;
+    case ISC_SQL_TEXT:
+        return isTinyint(var) ? 4 : characters(var);
+    case ISC_SQL_SHORT:
+        return 6;
+    case ISC_SQL_LONG:
+        return 11;
+    case ISC_SQL_INT64:
+    case ISC_SQL_QUAD:
+        return isExact(var) ? 20 : 19;
+    case ISC_SQL_FLOAT:
+        return 28;
+    case ISC_SQL_DOUBLE:
+    case ISC_SQL_D_FLOAT:
+        return isExact(var) ? 17 : 57;
+    case ISC_SQL_TIMESTAMP:
+        return 24;
+    case ISC_SQL_TYPE_TIME:
+        return 13;
+    case ISC_SQL_TYPE_DATE:
+        return 10;
+    case ISC_SQL_BOOLEAN:
+        return 1;
+    case ISC_SQL_ARRAY:
+        return arrayTextLength(var);
+    default:
+        return characters(var);
+    }
+}
+
+int Sqlda::getColumnType(int index, int& realType)
+{
+    return getSqlType(orgVar(index), realType);
+}
+
+const char* Sqlda::getColumnTypeName(int index)
+{
+    return getSqlTypeName(orgVar(index));
+}
+
+int Sqlda::getPrecision(int index)
+{
+    return getSqlPrecision(orgVar(index));
+}
+
+int Sqlda::getColumnDisplaySize(int index)
+{
+    return getSqlDisplaySize(orgVar(index));
+}
+
+int Sqlda::getScale(int index)
+{
+    const CAttrSqlVar* var = orgVar(index);
+    int type = typeOf(var);
+    if (type == ISC_SQL_TIMESTAMP || type == ISC_SQL_TYPE_TIME)
+        return -4;
+    return var->sqlscale;
+}
+
+int Sqlda::getNumPrecRadix(int index)
+{
+    switch (typeOf(orgVar(index))) {
+    case ISC_SQL_SHORT:
+    case ISC_SQL_LONG:
+    case ISC_SQL_QUAD:
+    case ISC_SQL_INT64:
+        return 10;
+    case ISC_SQL_FLOAT:
+    case ISC_SQL_DOUBLE:
+    case ISC_SQL_D_FLOAT:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+bool Sqlda::isNullable(int index)
+{
+    return (orgVar(index)->sqltype & 1) != 0;
+}
+
+int Sqlda::getSubType(int index)
+{
+    return orgVar(index)->sqlsubtype;
+}
+
+int Sqlda::isBlobOrArray(int index)
+{
+    int type = typeOf(orgVar(index));
+    return type == ISC_SQL_BLOB || type == ISC_SQL_ARRAY ? type : 0;
+}
+
+}  // namespace MorvexLibrary
