@@ -107,6 +107,14 @@ public:
     JString getDatabaseServerName();
     JString getIscStatusText(const ISC_STATUS* status);
 
+    // SQL text helpers of getNativeSql (IscConnectionSqlText.cpp).
+    // Schema-prefix removal, see removeSchemaPrefixes (SchemaPrefix.h).
+    int removeSchemaFromSQL(const char* text, int length, char* out, int& outLength);
+    // SET / DECLARE TRANSACTION (isDeclare 1): parses the NUL-terminated text after the keyword
+    // TRANSACTION, files the definition and returns -4, -5, -6 or -7; throws SQLError -1.
+    int buildParamTransaction(char*& cursor, char isDeclare);
+    static bool isMatchExt(char*& cursor, const char* word, int length);
+
     CNodeParamTransaction* localParamTransaction; // owned; null when none
     Attachment* attachment;                       // one reference; null until attached
     CQmDll* clientLibrary;                        // the attachment's; not owned
