@@ -14,6 +14,8 @@
 #include "Parameters.h"
 #include "SQLError.h"
 #include "catalog/IscDatabaseMetaData.h"
+#include "statements/IscOdbcStatement.h"
+#include "statements/IscPreparedStatement.h"
 #include "statements/IscStatement.h"
 
 namespace MorvexLibrary {
@@ -71,14 +73,11 @@ void IscConnection::setReadOnly(bool) { notYetImplemented(); }
 bool IscConnection::hasRole(const char*, const char*) { notYetImplemented(); }
 JString IscConnection::genHTML(Properties*, int) { notYetImplemented(); }
 CallableStatement* IscConnection::prepareCall(const char*) { notYetImplemented(); }
-PreparedStatement* IscConnection::prepareStatement(const char*) { notYetImplemented(); }
-int IscConnection::getNativeSql(const char*, int, char*, int, int*) { notYetImplemented(); }
 PropertiesEvents* IscConnection::allocPropertiesEvents() { notYetImplemented(); }
 UserEvents* IscConnection::prepareUserEvents(PropertiesEvents*, callbackEvent, void*)
 {
     notYetImplemented();
 }
-InternalStatement* IscConnection::createInternalStatement() { notYetImplemented(); }
 
 void IscConnection::close()
 {
@@ -226,6 +225,26 @@ Connection* IscConnection::clone()
 Statement* IscConnection::createStatement()
 {
     IscStatement* statement = new IscStatement(this);
+    addStatement(statement);
+    return statement;
+}
+
+PreparedStatement* IscConnection::prepareStatement(const char* sql)
+{
+    IscPreparedStatement* statement = new IscPreparedStatement(this);
+    try {
+        statement->prepare(sql);
+    } catch (...) {
+        statement->release();
+        throw;
+    }
+    addStatement(statement);
+    return statement;
+}
+
+InternalStatement* IscConnection::createInternalStatement()
+{
+    IscOdbcStatement* statement = new IscOdbcStatement(this);
     addStatement(statement);
     return statement;
 }

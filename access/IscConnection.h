@@ -114,6 +114,11 @@ public:
     // TRANSACTION, files the definition and returns -4, -5, -6 or -7; throws SQLError -1.
     int buildParamTransaction(char*& cursor, char isDeclare);
     static bool isMatchExt(char*& cursor, const char* word, int length);
+    // The procedure of a {call} (IscConnectionNativeSql.cpp): false when the procedures catalog
+    // does not list it; else its input and output counts and, when it has outputs, whether
+    // rows can be selected from it. The counts and the flag are 0 and false first.
+    bool getCountInputParamFromProcedure(const char* name, int& inputs, int& outputs,
+                                         bool& selectable);
 
     CNodeParamTransaction* localParamTransaction; // owned; null when none
     Attachment* attachment;                       // one reference; null until attached

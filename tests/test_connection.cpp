@@ -12,7 +12,6 @@
 #include "AttachTestSupport.h"
 #include "Attachment.h"
 #include "CNodeParamTransaction.h"
-#include "CQmDll.h"
 #include "EnvShare.h"
 #include "Factories.h"
 #include "IscConnection.h"
@@ -562,144 +561,75 @@ TEST_F(ConnectionTest, AFailingAdministratorTestFailsTheOpenAndDetaches)
 
 namespace {
 
-// Stand-ins for the DSQL entry points of the administrator test: one described column layout
-// and at most one row, chosen per case.
-struct RoleTableScenario {
-    int columns = 8;          // described columns
-    short granteeType = 449;  // nullable VARCHAR; 453 CHAR
-    short granteeLength = 31;
-    bool granteeNull = false;
-    std::string grantee;
-    bool hasRow = true;
-    int describes = 0;
-    int frees = 0;
-    std::string sql;
+// One answer of the role table to the administrator test: the type of the GRANTEE column and
+// the grantee of each row in the catalog's order (nullptr: NULL).
+struct RoleTableCase {
+    const char* what;
+    short granteeType;  // 449 VARCHAR, 453 CHAR (blank-padded)
+    std::vector<const char*> grantees;
+    const char* user;
+    bool admin;
+    bool extraColumn;   // the server describes one more column than the catalog shows
 };
-RoleTableScenario scenario;
 
-void describeColumns(XSQLDA* sqlda)
+// The table-privileges catalog's columns as the server describes them, and one row per grantee.
+void scriptRoleTable(const RoleTableCase& c)
 {
-    sqlda->sqld = static_cast<short>(scenario.columns);
-    for (int i = 0; i < sqlda->sqln && i < sqlda->sqld; ++i) {
-        XSQLVAR& var = sqlda->sqlvar[i];
-        var.sqltype = i == 4 ? scenario.granteeType : 449;
-        var.sqllen = i == 4 ? scenario.granteeLength : 31;
+    testclient::StatementScript script(client(), "'RDB$ROLES'", TC_MATCH_SUBSTRING);
+    script.column(449, 0, 4, 28, "TABLE_CAT")
+        .column(449, 0, 4, 124, "TABLE_SCHEM")
+        .column(449, 0, 4, 124, "TABLE_NAME")
+        .column(449, 0, 4, 124, "GRANTOR")
+        .column(c.granteeType, 0, 4, 124, "GRANTEE")
+        .column(449, 0, 4, 44, "PRIVILEGE")
+        .column(449, 0, 4, 12, "ISGRANTABLE")
+        .column(501, 0, 0, 2, "GRANT_OPTION");
+    if (c.extraColumn)
+        script.column(501, 0, 0, 2, "EXTRA");
+    for (const char* grantee : c.grantees) {
+        if (c.extraColumn)
+            script.row({"", "SYSDBA", "RDB$ROLES", "SYSDBA", grantee, "S", "YES", "0", "0"});
+        else
+            script.row({"", "SYSDBA", "RDB$ROLES", "SYSDBA", grantee, "S", "YES", "0"});
     }
-}
-
-ISC_STATUS fakeAllocate(ISC_STATUS* status, isc_db_handle*, isc_stmt_handle* statement)
-{
-    status[0] = 1, status[1] = 0, status[2] = 0;
-    *statement = 77;
-    return 0;
-}
-
-ISC_STATUS fakePrepare(ISC_STATUS* status, isc_tr_handle*, isc_stmt_handle*, unsigned short,
-                       const char* sql, unsigned short, XSQLDA* sqlda)
-{
-    status[0] = 1, status[1] = 0, status[2] = 0;
-    scenario.sql = sql;
-    describeColumns(sqlda);
-    return 0;
-}
-
-ISC_STATUS fakeDescribe(ISC_STATUS* status, isc_stmt_handle*, unsigned short, XSQLDA* sqlda)
-{
-    status[0] = 1, status[1] = 0, status[2] = 0;
-    ++scenario.describes;
-    describeColumns(sqlda);
-    return 0;
-}
-
-ISC_STATUS fakeExecute2(ISC_STATUS* status, isc_tr_handle*, isc_stmt_handle*, unsigned short,
-                        const XSQLDA*, const XSQLDA*)
-{
-    status[0] = 1, status[1] = 0, status[2] = 0;
-    return 0;
-}
-
-ISC_STATUS fakeFetch(ISC_STATUS* status, isc_stmt_handle*, unsigned short, const XSQLDA* sqlda)
-{
-    status[0] = 1, status[1] = 0, status[2] = 0;
-    if (!scenario.hasRow)
-        return 100;
-    const XSQLVAR& var = sqlda->sqlvar[4];
-    *var.sqlind = scenario.granteeNull ? -1 : 0;
-    if ((var.sqltype & ~1) == ISC_SQL_VARYING) {
-        short length = static_cast<short>(scenario.grantee.size());
-        memcpy(var.sqldata, &length, sizeof(length));
-        memcpy(var.sqldata + sizeof(length), scenario.grantee.data(), scenario.grantee.size());
-    } else {
-        memset(var.sqldata, ' ', static_cast<size_t>(var.sqllen));
-        memcpy(var.sqldata, scenario.grantee.data(), scenario.grantee.size());
-    }
-    return 0;
-}
-
-ISC_STATUS fakeFree(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short option)
-{
-    status[0] = 1, status[1] = 0, status[2] = 0;
-    if (option == DSQL_drop)
-        ++scenario.frees;
-    *statement = 0;
-    return 0;
 }
 
 }  // namespace
 
 TEST_F(ConnectionTest, TheFirstGranteeOnTheRoleTableIsAnAdministrator)
 {
-    struct Case {
-        const char* what;
-        RoleTableScenario setup;
-        const char* user;
-        bool admin;
+    const RoleTableCase cases[] = {
+        {"varchar grantee equals the user", 449, {"BOB"}, "BOB", true, false},
+        {"case matters", 449, {"BOB"}, "bob", false, false},
+        {"another grantee", 449, {"ALICE"}, "BOB", false, false},
+        {"only the first row counts", 449, {"ALICE", "BOB"}, "BOB", false, false},
+        {"trailing blanks dropped", 449, {"BOB   "}, "BOB", true, false},
+        {"char column padded", 453, {"BOB"}, "BOB", true, false},
+        {"longer name", 449, {"BOBBY"}, "BOB", false, false},
+        {"shorter name", 449, {"BO"}, "BOB", false, false},
+        {"null grantee", 449, {nullptr}, "BOB", false, false},
+        {"no row", 449, {}, "BOB", false, false},
+        {"a further described column", 449, {"BOB"}, "BOB", true, true},
     };
-    auto with = [](std::function<void(RoleTableScenario&)> change) {
-        RoleTableScenario s;
-        s.grantee = "BOB";
-        change(s);
-        return s;
-    };
-    const Case cases[] = {
-        {"varchar grantee equals the user", with([](RoleTableScenario&) {}), "BOB", true},
-        {"case matters", with([](RoleTableScenario&) {}), "bob", false},
-        {"another grantee", with([](RoleTableScenario& s) { s.grantee = "ALICE"; }), "BOB",
-         false},
-        {"trailing blanks dropped", with([](RoleTableScenario& s) { s.grantee = "BOB   "; }),
-         "BOB", true},
-        {"char column padded", with([](RoleTableScenario& s) { s.granteeType = 453; }), "BOB",
-         true},
-        {"longer name", with([](RoleTableScenario& s) { s.grantee = "BOBBY"; }), "BOB", false},
-        {"null grantee", with([](RoleTableScenario& s) { s.granteeNull = true; }), "BOB", false},
-        {"no row", with([](RoleTableScenario& s) { s.hasRow = false; }), "BOB", false},
-        {"more columns than expected: described again",
-         with([](RoleTableScenario& s) { s.columns = 9; }), "BOB", true},
-    };
-    for (const Case& c : cases) {
+    for (const RoleTableCase& c : cases) {
         client().tc_reset();
+        scriptRoleTable(c);
         ConnectionHolder own;
-        Props props({{"user", "SYSDBA"}});
+        Props props({{"user", c.user}});
         own->openDatabase(databasePath, props);
-        CQmDll* dll = own->clientLibrary;
-        dll->_isc_dsql_allocate_statement = fakeAllocate;
-        dll->_isc_dsql_prepare = fakePrepare;
-        dll->_isc_dsql_describe = fakeDescribe;
-        dll->_isc_dsql_execute2 = fakeExecute2;
-        dll->_isc_dsql_fetch = fakeFetch;
-        dll->_isc_dsql_free_statement = fakeFree;
-        own->attachment->userName = c.user;
-        own->attachment->admin = false;
-        scenario = c.setup;
-
-        own->checkRoleAdministrator();
         EXPECT_EQ(own->attachment->isAdmin(), c.admin) << c.what;
-        EXPECT_NE(scenario.sql.find("'RDB$ROLES'"), std::string::npos) << c.what;
-        EXPECT_EQ(scenario.describes, c.setup.columns > 8 ? 1 : 0) << c.what;
-        EXPECT_EQ(scenario.frees, 1) << c.what;
-        // Its own read-only transaction, committed at the end.
+
+        // The grants of every user are listed: no filter on the current user or PUBLIC.
+        std::string sql = callString("isc_dsql_prepare");
+        EXPECT_NE(sql.find(" and  tbl.rdb$relation_name = 'RDB$ROLES'\n"), std::string::npos)
+            << c.what;
+        EXPECT_EQ(sql.find("PUBLIC"), std::string::npos) << c.what;
+        // Its own read-only transaction, committed at the end; the statement is dropped.
         EXPECT_EQ(callBlock("isc_start_transaction"), (Bytes{3, 8, 7, 15, 17})) << c.what;
         EXPECT_EQ(calls("isc_commit_transaction"), 1) << c.what;
+        EXPECT_EQ(calls("isc_rollback_transaction"), 0) << c.what;
+        isc_stmt_handle statement = client().call(callIndex("isc_dsql_prepare")).stmt_in;
+        EXPECT_EQ(client().tc_statement_state(statement), TC_STMT_UNKNOWN) << c.what;
         EXPECT_EQ(own->transactionInfo.transactionHandle, 0u) << c.what;
     }
 }

@@ -455,19 +455,6 @@ TEST_F(MetaDataTest, OperationsNotOfferedThrowNotYetImplemented)
         {"getUsers", [&] { m->getUsers("", "%"); }},
         {"getVersionColumns", [&] { m->getVersionColumns("", "", "T"); }},
         {"supportsResultSetConcurrency", [&] { m->supportsResultSetConcurrency(1003, 1007); }},
-        // The catalog result sets are not offered yet either.
-        {"getTables", [&] { m->getTables(nullptr, nullptr, "%", 0, nullptr); }},
-        {"getColumns", [&] { m->getColumns(nullptr, nullptr, "T", "%"); }},
-        {"getColumnPrivileges", [&] { m->getColumnPrivileges(nullptr, nullptr, "T", "%"); }},
-        {"getTablePrivileges", [&] { m->getTablePrivileges(nullptr, nullptr, "T"); }},
-        {"getPrimaryKeys", [&] { m->getPrimaryKeys(nullptr, nullptr, "T"); }},
-        {"getCrossReference",
-         [&] { m->getCrossReference(nullptr, nullptr, "P", nullptr, nullptr, "F"); }},
-        {"getIndexInfo", [&] { m->getIndexInfo(nullptr, nullptr, "T", false, true); }},
-        {"specialColumns", [&] { m->specialColumns(nullptr, nullptr, "T", 0, 1); }},
-        {"getProcedures", [&] { m->getProcedures(nullptr, nullptr, "%"); }},
-        {"getProcedureColumns", [&] { m->getProcedureColumns(nullptr, nullptr, "P", "%"); }},
-        {"getTypeInfo", [&] { m->getTypeInfo(0); }},
     };
     for (auto& operation : operations) {
         SQLError error = expectSqlError(operation.second);

@@ -9,7 +9,18 @@
 #include "EnvShare.h"
 #include "IscConnection.h"
 #include "SQLError.h"
+#include "catalog/IscColumnPrivilegesResultSet.h"
+#include "catalog/IscColumnsResultSet.h"
+#include "catalog/IscCrossReferenceResultSet.h"
 #include "catalog/IscDatabaseInfo.h"
+#include "catalog/IscIndexInfoResultSet.h"
+#include "catalog/IscPrimaryKeysResultSet.h"
+#include "catalog/IscProcedureColumnsResultSet.h"
+#include "catalog/IscProceduresResultSet.h"
+#include "catalog/IscSpecialColumnsResultSet.h"
+#include "catalog/IscTablePrivilegesResultSet.h"
+#include "catalog/IscTablesResultSet.h"
+#include "catalog/TypesResultSet.h"
 #include "statements/ResultSet.h"
 
 namespace MorvexLibrary {
@@ -336,65 +347,171 @@ int IscDatabaseMetaData::getStrStatInfoBd(void* buffer, int bufferLength, short*
     return getStatInformations(connection, buffer, bufferLength, lengthPtr);
 }
 
-// Catalog result sets. Their result-set classes are not offered yet.
+// Catalog result sets: each factory runs the query of a new result set, which the caller
+// releases; when the query fails the set is deleted and the error passes on.
 
-ResultSet* IscDatabaseMetaData::getTables(const char*, const char*, const char*, int,
-                                          const char**)
+ResultSet* IscDatabaseMetaData::getTables(const char* catalog, const char* schemaPattern,
+                                          const char* tablePattern, int typeCount,
+                                          const char** types)
 {
-    notYetImplemented();
+    IscTablesResultSet* resultSet = new IscTablesResultSet(this);
+    try {
+        resultSet->getTables(catalog, schemaPattern, tablePattern, typeCount, types);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getColumns(const char*, const char*, const char*, const char*)
+ResultSet* IscDatabaseMetaData::getColumns(const char* catalog, const char* schemaPattern,
+                                           const char* tablePattern, const char* columnPattern)
 {
-    notYetImplemented();
+    IscColumnsResultSet* resultSet = new IscColumnsResultSet(this);
+    try {
+        resultSet->getColumns(catalog, schemaPattern, tablePattern, columnPattern);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getColumnPrivileges(const char*, const char*, const char*,
-                                                    const char*)
+ResultSet* IscDatabaseMetaData::getColumnPrivileges(const char* catalog,
+                                                    const char* schemaPattern,
+                                                    const char* tablePattern,
+                                                    const char* columnPattern)
 {
-    notYetImplemented();
+    IscColumnPrivilegesResultSet* resultSet = new IscColumnPrivilegesResultSet(this);
+    try {
+        resultSet->getColumnPrivileges(catalog, schemaPattern, tablePattern, columnPattern);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getTablePrivileges(const char*, const char*, const char*)
+ResultSet* IscDatabaseMetaData::getTablePrivileges(const char* catalog, const char* schemaPattern,
+                                                   const char* tablePattern)
 {
-    notYetImplemented();
+    IscTablePrivilegesResultSet* resultSet = new IscTablePrivilegesResultSet(this);
+    try {
+        resultSet->getTablePrivileges(catalog, schemaPattern, tablePattern);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getPrimaryKeys(const char*, const char*, const char*)
+ResultSet* IscDatabaseMetaData::getPrimaryKeys(const char* catalog, const char* schemaPattern,
+                                               const char* tablePattern)
 {
-    notYetImplemented();
+    IscPrimaryKeysResultSet* resultSet = new IscPrimaryKeysResultSet(this);
+    try {
+        resultSet->getPrimaryKeys(catalog, schemaPattern, tablePattern);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getCrossReference(const char*, const char*, const char*,
-                                                  const char*, const char*, const char*)
+ResultSet* IscDatabaseMetaData::getCrossReference(const char* primaryCatalog,
+                                                  const char* primarySchema,
+                                                  const char* primaryTable,
+                                                  const char* foreignCatalog,
+                                                  const char* foreignSchema,
+                                                  const char* foreignTable)
 {
-    notYetImplemented();
+    IscCrossReferenceResultSet* resultSet = new IscCrossReferenceResultSet(this);
+    try {
+        resultSet->getCrossReference(primaryCatalog, primarySchema, primaryTable,
+                                     foreignCatalog, foreignSchema, foreignTable);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getIndexInfo(const char*, const char*, const char*, bool, bool)
+ResultSet* IscDatabaseMetaData::getIndexInfo(const char* catalog, const char* schemaPattern,
+                                             const char* tablePattern, bool unique,
+                                             bool approximate)
 {
-    notYetImplemented();
+    IscIndexInfoResultSet* resultSet = new IscIndexInfoResultSet(this);
+    try {
+        resultSet->getIndexInfo(catalog, schemaPattern, tablePattern, unique, approximate);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::specialColumns(const char*, const char*, const char*, int, int)
+ResultSet* IscDatabaseMetaData::specialColumns(const char* catalog, const char* schemaPattern,
+                                               const char* tablePattern, int scope, int nullable)
 {
-    notYetImplemented();
+    IscSpecialColumnsResultSet* resultSet = new IscSpecialColumnsResultSet(this);
+    try {
+        resultSet->specialColumns(catalog, schemaPattern, tablePattern, scope, nullable);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getProcedures(const char*, const char*, const char*)
+ResultSet* IscDatabaseMetaData::getProcedures(const char* catalog, const char* schemaPattern,
+                                              const char* procedurePattern)
 {
-    notYetImplemented();
+    IscProceduresResultSet* resultSet = new IscProceduresResultSet(this);
+    try {
+        resultSet->getProcedures(catalog, schemaPattern, procedurePattern);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getProcedureColumns(const char*, const char*, const char*,
-                                                    const char*)
+ResultSet* IscDatabaseMetaData::getProcedureColumns(const char* catalog,
+                                                    const char* schemaPattern,
+                                                    const char* procedurePattern,
+                                                    const char* columnPattern)
 {
-    notYetImplemented();
+    IscProcedureColumnsResultSet* resultSet = new IscProcedureColumnsResultSet(this);
+    try {
+        resultSet->getProcedureColumns(catalog, schemaPattern, procedurePattern,
+                                       columnPattern);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
-ResultSet* IscDatabaseMetaData::getTypeInfo(int)
+namespace {
+
+// The bytes per character of the database's default character set.
+const char charsetBytesQuery[] =
+    "select charset.rdb$bytes_per_character from rdb$database db \n"
+    "join RDB$CHARACTER_SETS charset on charset.RDB$CHARACTER_SET_NAME = "
+    "db.rdb$character_set_name";
+
+}  // namespace
+
+ResultSet* IscDatabaseMetaData::getTypeInfo(int dataType)
 {
-    notYetImplemented();
+    int bytesPerCharacter = 1;
+    {
+        IscMetaDataResultSet charsets(this);
+        charsets.prepareStatement(charsetBytesQuery);
+        if (charsets.getCountRowsStaticCursor() > 0)
+            bytesPerCharacter = static_cast<int>(charsets.getNumber(1));
+    }
+    return new TypesResultSet(dataType, connection->getUseAppOdbcVersion(), bytesPerCharacter);
 }
 
 // Operations this metadata does not offer.

@@ -3,6 +3,9 @@
 #include "IscStatementMetaData.h"
 
 #include "Charsets.h"
+#include "IscConnection.h"
+#include "catalog/IscColumnKeyInfo.h"
+#include "catalog/IscDatabaseMetaData.h"
 #include "IscBlob.h"
 #include "IscHeadSqlVar.h"
 #include "IscStatement.h"
@@ -124,10 +127,14 @@ const char* IscStatementMetaData::getCatalogName(int)
     return "";
 }
 
-bool IscStatementMetaData::isColumnPrimaryKey(int)
+bool IscStatementMetaData::isColumnPrimaryKey(int index)
 {
-    // Answered by the primary-key catalog query, which this build does not have yet.
-    throw SQLError(NOT_IMPLEMENTED, "not yet implemented");
+    checkIndex(index);
+    if (!statement)
+        throw SQLError(STATE_ERROR, "%s", "the result set is not active");
+    IscConnection* connection = statement->requireConnection();
+    IscColumnKeyInfo keyInfo(static_cast<IscDatabaseMetaData*>(connection->getMetaData()));
+    return keyInfo.getColumnKeyInfo(getTableName(index), getColumnName(index));
 }
 
 void IscStatementMetaData::getSqlData(int index, Blob*& blob, HeadSqlVar*& head)

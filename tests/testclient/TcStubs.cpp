@@ -74,7 +74,7 @@ extern "C" ISC_STATUS isc_array_put_slice(ISC_STATUS* status, isc_db_handle* db,
 
 extern "C" ISC_STATUS isc_array_lookup_bounds(ISC_STATUS* status, isc_db_handle* db,
                                               isc_tr_handle* tr, const char* relation,
-                                              const char* field, ISC_ARRAY_DESC*) {
+                                              const char* field, ISC_ARRAY_DESC* desc) {
     Call call("isc_array_lookup_bounds", status);
     CallRecord& rec = call.rec();
     rec.dbIn = rec.dbOut = value(db);
@@ -82,6 +82,14 @@ extern "C" ISC_STATUS isc_array_lookup_bounds(ISC_STATUS* status, isc_db_handle*
     rec.strings.push_back(argText(relation, 0));
     rec.strings.push_back(argText(field, 0));
     if (call.scripted()) return rec.result;
+    // A scripted reply (tc_script_reply) is the descriptor's bytes; the rest stays zero.
+    if (const Bytes* reply = call.scriptedReply()) {
+        if (desc) {
+            memset(desc, 0, sizeof(*desc));
+            memcpy(desc, reply->data(), reply->size() < sizeof(*desc) ? reply->size() : sizeof(*desc));
+        }
+        return call.succeed();
+    }
     return unsupported(call);
 }
 
@@ -224,14 +232,4 @@ extern "C" void isc_encode_sql_time(const struct tm*, ISC_TIME* out) {
 extern "C" void isc_encode_timestamp(const struct tm*, ISC_TIMESTAMP* out) {
     Call call("isc_encode_timestamp", nullptr);
     if (out) memset(out, 0, sizeof *out);
-}
-
-// ---------------------------------------------------------------------------
-// BLR printing: no lines yet; a scripted success answers 0.
-
-extern "C" int isc_print_blr(const char*, isc_print_callback, void*, short language) {
-    Call call("isc_print_blr", nullptr);
-    call.rec().numbers.push_back(language);
-    if (call.scripted()) return -1;
-    return call.scriptedSuccess() ? 0 : -1;
 }

@@ -207,6 +207,12 @@ int tc_call_var_data(int index, int k, void* buffer, int size);
 int tc_handle_state(int kind, unsigned int handle);
 int tc_database_path(unsigned int handle, char* buffer, int size);
 
+/* isc_print_blr lines: a call whose BLR string begins with the `length` bytes at `blr`
+   prints `lines` (lines separated by newlines) through the caller's line routine; the
+   newest matching script wins. length 0: every call. tc_script_reply("isc_print_blr",
+   ordinal, lines, n) scripts the lines of one call. Returns 0, or -1 for a bad argument. */
+int tc_print_blr_lines(const void* blr, int length, const char* lines);
+
 /* Blocking: the ordinal-th call of the entry point (0: every call) waits until
    released. tc_wait_blocked returns 1 once such a call is waiting, 0 after timeout_ms. */
 void tc_block_call(const char* entry, int ordinal);
@@ -226,7 +232,8 @@ void tc_release_blocked(const char* entry);
     X(tc_sql_add_row) X(tc_sql_add_row_text) X(tc_sql_repeat_rows) X(tc_sql_counts) \
     X(tc_sql_plan) X(tc_sql_fetch_error) X(tc_statement_state) X(tc_statement_rows_fetched) \
     X(tc_statement_cursor_name) X(tc_blob_store) X(tc_blob_append_segment) X(tc_blob_length) \
-    X(tc_blob_read) X(tc_blob_segment_count) X(tc_blob_segment_length) X(tc_blob_count)
+    X(tc_blob_read) X(tc_blob_segment_count) X(tc_blob_segment_length) X(tc_blob_count) \
+    X(tc_print_blr_lines)
 
 #include <dlfcn.h>
 

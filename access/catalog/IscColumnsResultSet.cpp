@@ -1,0 +1,283 @@
+// The column catalog: the query over the relation fields and their domains, and the rewrite of
+// each row into the SQLColumns shape.
+
+#include "catalog/IscColumnsResultSet.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "IscConnection.h"
+#include "catalog/IscDatabaseMetaData.h"
+#include "statements/IscBlob.h"
+#include "statements/IscStatement.h"
+#include "statements/Sqlda.h"
+
+namespace MorvexLibrary {
+
+namespace {
+
+const char columnsQuery[] =
+    "' as varchar(255)) as table_cat,\n"
+    "\tcast (tbl.rdb$owner_name as varchar(31)) as table_schem,\n"
+    "\tcast (rfr.rdb$relation_name as varchar(31)) as table_name,\n"
+    "\tcast (rfr.rdb$field_name as varchar(31)) as column_name,\n"
+    "\tfld.rdb$field_type as data_type,\n"
+    "\tcast (fld.rdb$field_name as varchar(31)) as type_name,\n"
+    "\tcast (fld.rdb$collation_id as integer) as column_size,\n"
+    "\tcast (fld.rdb$character_set_id as integer) as buffer_length,\n"
+    "\tcast (fld.rdb$field_scale as smallint) as decimal_digits,\n"
+    "\tfld.rdb$field_scale as num_prec_radix,\n"
+    "\trfr.rdb$null_flag as nullable,\n"
+    "\tcast (NULL as char(10)) as remarks,\n"
+    "\tcast (rfr.rdb$field_name as varchar(512)) as column_def,\n"
+    "\tfld.rdb$field_type as SQL_DATA_TYPE,\n"
+    "\tfld.rdb$field_sub_type as SQL_DATETIME_SUB,\n"
+    "\t10 as CHAR_OCTET_LENGTH,\n"
+    "\t10 as ordinal_position,\n"
+    "\tcast ('YES' as varchar(3)) as IS_NULLABLE,\n"
+    "\tfld.rdb$character_length as char_len,\n"
+    "\tfld.rdb$default_source as f_def_source,\n"
+    "\tfld.rdb$dimensions as array_dim,\n"
+    "\tfld.rdb$null_flag as null_flag,\n"
+    "\trfr.rdb$field_position as column_position,\n"
+    "\tfld.rdb$field_length as column_length,\n"
+    "\tfld.rdb$field_precision as column_precision,\n"
+    "\trfr.rdb$default_source as column_def\n"
+    "from rdb$relation_fields rfr, rdb$fields fld, rdb$relations tbl\n"
+    "where rfr.rdb$field_source = fld.rdb$field_name\n"
+    "\tand rfr.rdb$relation_name = tbl.rdb$relation_name\n";
+
+// Result columns (1-based).
+enum Column {
+    tableName = 3,
+    columnName = 4,
+    dataType = 5,
+    typeName = 6,
+    columnSize = 7,
+    bufferLength = 8,
+    decimalDigits = 9,
+    numPrecRadix = 10,
+    nullable = 11,
+    columnDef = 13,
+    sqlDataType = 14,
+    sqlDatetimeSub = 15,
+    charOctetLength = 16,
+    ordinalPosition = 17,
+    isNullableText = 18,
+    charLength = 19,
+    domainDefault = 20,
+    arrayDimensions = 21,
+    domainNullFlag = 22,
+    fieldPosition = 23,
+    fieldLength = 24,
+    fieldPrecision = 25,
+    ownDefault = 26
+};
+
+constexpr int shownColumns = 18;
+constexpr int defaultSourceRead = 1024;
+// The longest text an array type may report as VARCHAR.
+constexpr int maxVarcharArrayText = 32765;
+
+bool oneOf(int value, std::initializer_list<int> values)
+{
+    for (int candidate : values)
+        if (candidate == value)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+IscColumnsResultSet::IscColumnsResultSet(IscDatabaseMetaData* metaData)
+    : IscMetaDataResultSet(metaData), defaultSource(new IscBlob)
+{
+    sqlType.odbcVersion = metaData->connection->getUseAppOdbcVersion();
+}
+
+IscColumnsResultSet::~IscColumnsResultSet()
+{
+    defaultSource->release();
+}
+
+void IscColumnsResultSet::initResultSet(IscStatement* owner)
+{
+    IscMetaDataResultSet::initResultSet(owner);
+    defaultSource->statement = owner;
+}
+
+void IscColumnsResultSet::getColumns(const char* catalog, const char* schemaPattern,
+                                     const char* tablePattern, const char* columnPattern)
+{
+    std::string query = "select cast( '";
+    appendLiteral(query, catalog);
+    addString(query, columnsQuery);
+    expandPattern(query, " and ", "tbl.rdb$owner_name", schemaPattern);
+    expandPattern(query, " and ", "rfr.rdb$relation_name", tablePattern);
+    expandPattern(query, " and ", "rfr.rdb$field_name", columnPattern);
+    addString(query, " order by rfr.rdb$relation_name, rfr.rdb$field_position\n");
+    prepareStatement(query.c_str());
+    setColumnCount(shownColumns);
+}
+
+bool IscColumnsResultSet::nextFetch()
+{
+    if (!IscMetaDataResultSet::nextFetch()) {
+        defaultSource->clear();
+        return false;
+    }
+    applySchemaRule(2);
+
+    IscSqlType& type = sqlType;
+    type.characterLength = static_cast<int>(getNumber(charLength));
+    type.length = static_cast<int>(getNumber(fieldLength));
+    type.collation = static_cast<int>(getNumber(columnSize));
+    type.characterSetId = static_cast<int>(getNumber(bufferLength));
+    type.blrType = static_cast<int>(getNumber(dataType));
+    type.subType = static_cast<int>(getNumber(sqlDatetimeSub));
+    type.scale = static_cast<int>(getNumber(decimalDigits));
+    type.precision = static_cast<int>(getNumber(fieldPrecision));
+    type.dialect = metaData->connection->getDatabaseDialect();
+
+    setNumber(columnSize, type.length);
+    setNumber(bufferLength, type.length);
+    setNumber(charOctetLength, type.length);
+    setNumber(numPrecRadix, 10);
+    setNumber(ordinalPosition, getNumber(fieldPosition) + 1);
+
+    type.buildType();
+
+    if (getNumber(arrayDimensions) != 0) {
+        arrayAttributes.loadAttributes(heldStatement, getTrimmedText(tableName).c_str(),
+                                       getTrimmedText(columnName).c_str(), type.subType);
+        setText(typeName, arrayAttributes.getQmSqlType().getString());
+        int length = arrayAttributes.getBufferLength();
+        setNumber(columnSize, length);
+        setNumber(bufferLength, length);
+        setNumber(charOctetLength, length);
+        setNumber(dataType, length < maxVarcharArrayText ? OdbcTypes::varcharType
+                                                         : OdbcTypes::longVarcharType);
+    } else {
+        setText(typeName, type.typeName);
+        setCharLen(columnSize, bufferLength, type);
+        setNumber(dataType, type.sqlType);
+        if (type.sqlType == OdbcTypes::charType || type.sqlType == OdbcTypes::varcharType) {
+            if (isNull(bufferLength))
+                setNull(charOctetLength);
+            else
+                setNumber(charOctetLength, getNumber(bufferLength));
+        } else if (type.sqlType == OdbcTypes::wcharType ||
+                   type.sqlType == OdbcTypes::wvarcharType) {
+            setNumber(charOctetLength, type.bufferLength);
+        } else {
+            setNull(charOctetLength);
+        }
+    }
+
+    adjustResults(type);
+    // The default sources have been read; the stored row need not read them again.
+    setNull(domainDefault);
+    setNull(ownDefault);
+    return true;
+}
+
+void IscColumnsResultSet::setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type)
+{
+    if (type.sqlType == OdbcTypes::charType || type.sqlType == OdbcTypes::varcharType) {
+        if (isNull(sizeColumn) && !isNull(lengthColumn))
+            setNumber(sizeColumn, getNumber(lengthColumn));
+    } else {
+        setNumber(lengthColumn, type.bufferLength);
+        setNumber(sizeColumn, type.columnSize);
+    }
+    if (!isNull(sizeColumn) && getNumber(sizeColumn) == 0)
+        setNull(sizeColumn);
+}
+
+void IscColumnsResultSet::adjustResults(IscSqlType& type)
+{
+    if (type.sqlType == OdbcTypes::longVarbinaryType)
+        setText(typeName, "BLOB SUB_TYPE BLR");
+    else if (type.sqlType == OdbcTypes::longVarcharType)
+        setText(typeName, "BLOB SUB_TYPE TEXT");
+
+    int code = type.sqlType;
+    if (oneOf(code, {OdbcTypes::charType, OdbcTypes::varcharType, OdbcTypes::wcharType,
+                     OdbcTypes::wvarcharType, OdbcTypes::longVarcharType,
+                     OdbcTypes::longVarbinaryType, OdbcTypes::dateType, OdbcTypes::typeDate})) {
+        setNull(decimalDigits);
+        setNull(numPrecRadix);
+    } else if (code == OdbcTypes::numericType || code == OdbcTypes::decimalType) {
+        setNumber(decimalDigits, -type.scale);
+    } else if (oneOf(code, {OdbcTypes::floatType, OdbcTypes::realType, OdbcTypes::doubleType})) {
+        setNull(decimalDigits);
+        setNumber(numPrecRadix, 2);
+    } else if (oneOf(code, {OdbcTypes::timeType, OdbcTypes::timestampType, OdbcTypes::typeTime,
+                            OdbcTypes::typeTimestamp})) {
+        setNumber(decimalDigits, 4);
+        setNull(numPrecRadix);
+    }
+
+    // Not null when the column or its domain says so.
+    bool columnNotNull = !isNull(nullable) && getNumber(nullable) != 0;
+    bool domainNotNull = !isNull(domainNullFlag) && getNumber(domainNullFlag) != 0;
+    bool canBeNull = !columnNotNull && !domainNotNull;
+    setNumber(nullable, canBeNull ? 1 : 0);
+
+    if (!getDefSource(ownDefault, columnDef))
+        getDefSource(domainDefault, columnDef);
+
+    int subCode = 0;
+    if (code == OdbcTypes::dateType || code == OdbcTypes::typeDate)
+        subCode = 1;
+    else if (code == OdbcTypes::timeType || code == OdbcTypes::typeTime)
+        subCode = 2;
+    else if (code == OdbcTypes::timestampType || code == OdbcTypes::typeTimestamp)
+        subCode = 3;
+    if (subCode) {
+        setNumber(sqlDataType, 9);
+        setNumber(sqlDatetimeSub, subCode);
+    } else {
+        setNumber(sqlDataType, getNumber(dataType));
+        setNull(sqlDatetimeSub);
+    }
+
+    if (!canBeNull)
+        setText(isNullableText, "NO");
+}
+
+bool IscColumnsResultSet::getDefSource(int source, int target)
+{
+    if (isNull(source)) {
+        setText(target, "NULL");
+        return false;
+    }
+    char buffer[defaultSourceRead];
+    int actual = 0;
+    defaultSource->directOpenBlob(sqlda->Var(source)->sqldata);
+    try {
+        defaultSource->directFetchBlob(buffer, defaultSourceRead, actual);
+    } catch (...) {
+        defaultSource->directCloseBlob();
+        throw;
+    }
+    defaultSource->directCloseBlob();
+
+    // The source reads "DEFAULT <value>": the keyword and the character after it go, then
+    // blanks on both ends.
+    std::string text(buffer, static_cast<size_t>(actual > 0 ? actual : 0));
+    size_t start = text.size() < 8 ? text.size() : 8;
+    while (start < text.size() && text[start] == ' ')
+        ++start;
+    size_t end = text.size();
+    while (end > start && text[end - 1] == ' ')
+        --end;
+    text = text.substr(start, end - start);
+    // A quoted text literal loses its enclosing quotes.
+    if (!text.empty() && text[0] == '\'' && !(text.size() > 1 && text[1] == '\''))
+        text = text.size() > 1 ? text.substr(1, text.size() - 2) : std::string();
+    setText(target, text.c_str());
+    return true;
+}
+
+}  // namespace MorvexLibrary

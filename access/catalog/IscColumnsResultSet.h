@@ -1,0 +1,36 @@
+#pragma once
+
+// IscColumnsResultSet: the column catalog (SQLColumns), 18 columns shown. The query selects
+// eight more (character length, domain default source, array dimensions, domain not-null flag,
+// field position, length, precision, column default source) that serve the row rewrite.
+
+#include "catalog/IscMetaDataResultSet.h"
+#include "catalog/IscSqlType.h"
+#include "statements/CAttrArray.h"
+
+namespace MorvexLibrary {
+
+class IscBlob;
+
+class IscColumnsResultSet : public IscMetaDataResultSet {
+public:
+    explicit IscColumnsResultSet(IscDatabaseMetaData* metaData);
+    ~IscColumnsResultSet() override;
+
+    void getColumns(const char* catalog, const char* schemaPattern, const char* tablePattern,
+                    const char* columnPattern);
+    bool nextFetch() override;
+    void initResultSet(IscStatement* statement) override;
+
+    // The default-value text of the blob in `source` into `target`; false (target "NULL") when
+    // the source is NULL.
+    virtual bool getDefSource(int source, int target);
+    virtual void setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type);
+    virtual void adjustResults(IscSqlType& type);
+
+    IscBlob* defaultSource;  // one reference, bound to the query's statement
+    CAttrArray arrayAttributes;
+    IscSqlType sqlType;
+};
+
+}  // namespace MorvexLibrary

@@ -1,0 +1,27 @@
+#pragma once
+
+// IscSpecialColumnsResultSet: the special-column catalog (SQLSpecialColumns), 8 columns: the
+// columns of the first unique index of the table in the query's order (the primary key when
+// there is one).
+
+#include "catalog/IscMetaDataResultSet.h"
+#include "catalog/IscSqlType.h"
+
+namespace MorvexLibrary {
+
+class IscSpecialColumnsResultSet : public IscMetaDataResultSet {
+public:
+    explicit IscSpecialColumnsResultSet(IscDatabaseMetaData* metaData);
+
+    // The catalog, scope and nullable arguments are ignored.
+    virtual void specialColumns(const char* catalog, const char* schemaPattern,
+                                const char* tablePattern, int scope, int nullable);
+    virtual void setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type);
+    virtual void adjustResults(IscSqlType& type);
+    bool nextFetch() override;
+
+    IscSqlType sqlType;
+    int firstIndexId;  // -1 before the first row
+};
+
+}  // namespace MorvexLibrary
