@@ -336,7 +336,8 @@ TEST(DeclaredTransactions, RecordsCopyTheirParameterBlock)
     EXPECT_EQ(std::string(copy.usingName, copy.usingNameLength), "db-a");
     EXPECT_TRUE(copy.autoCommit);
     EXPECT_EQ(copy.lockTimeout, 30);
-    copy = copy;  // self-assignment keeps the block
+    CNodeParamTransaction& same = copy;
+    copy = same;  // self-assignment keeps the block
     EXPECT_EQ(copy.tpbLength, 4);
     copy.remove();
     EXPECT_EQ(copy.tpb, nullptr);

@@ -20,6 +20,11 @@ class StatementMetaData;
 
 class PreparedStatement : public Statement {
 public:
+    // The text-taking forms of Statement stay callable beside the parameterless ones below.
+    using Statement::execute;
+    using Statement::executeQuery;
+    using Statement::executeUpdate;
+
     virtual void clearParameters() = 0;
     // Runs the statement with the parameters set; true when it has result columns.
     virtual bool execute() = 0;

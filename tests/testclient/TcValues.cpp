@@ -12,8 +12,6 @@ namespace testclient {
 
 namespace {
 
-constexpr int64_t ticksPerDay = 864000000;  // 1/10000 s
-
 // Bytes of a fixed-size value of a type; 0 for types of variable size.
 size_t fixedSize(int type) {
     switch (type) {
