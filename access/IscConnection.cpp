@@ -383,71 +383,45 @@ isc_tr_handle IscConnection::startTransaction()
     return transactionInfo.transactionHandle;
 }
 
-void IscConnection::commit()
+void IscConnection::endTransaction(EndCall end, void (IscConnection::*recover)())
 {
     if (!transactionInfo.transactionHandle) {
         transactionInfo.transactionPending = false;
         return;
     }
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    if (clientLibrary->isc_commit_transaction()(status, &transactionInfo.transactionHandle)) {
+    if ((clientLibrary->*end)()(status, &transactionInfo.transactionHandle)) {
         SQLError error = serverError(status);
-        try {
-            rollback();
-        } catch (SQLException&) {
-            // The commit's error is the one reported.
+        if (recover) {
+            try {
+                (this->*recover)();
+            } catch (SQLException&) {
+                // The first failure is the one reported.
+            }
         }
         throw error;
     }
     transactionInfo.transactionPending = false;
+}
+
+void IscConnection::commit()
+{
+    endTransaction(&CQmDll::isc_commit_transaction, &IscConnection::rollback);
 }
 
 void IscConnection::rollback()
 {
-    if (!transactionInfo.transactionHandle) {
-        transactionInfo.transactionPending = false;
-        return;
-    }
-    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    if (clientLibrary->isc_rollback_transaction()(status, &transactionInfo.transactionHandle))
-        throwServerError(status);
-    transactionInfo.transactionPending = false;
+    endTransaction(&CQmDll::isc_rollback_transaction, nullptr);
 }
 
 void IscConnection::commitRetaining()
 {
-    if (!transactionInfo.transactionHandle) {
-        transactionInfo.transactionPending = false;
-        return;
-    }
-    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    if (clientLibrary->isc_commit_retaining()(status, &transactionInfo.transactionHandle)) {
-        SQLError error = serverError(status);
-        try {
-            rollbackRetaining();
-        } catch (SQLException&) {
-        }
-        throw error;
-    }
-    transactionInfo.transactionPending = false;
+    endTransaction(&CQmDll::isc_commit_retaining, &IscConnection::rollbackRetaining);
 }
 
 void IscConnection::rollbackRetaining()
 {
-    if (!transactionInfo.transactionHandle) {
-        transactionInfo.transactionPending = false;
-        return;
-    }
-    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    if (clientLibrary->isc_rollback_retaining()(status, &transactionInfo.transactionHandle)) {
-        SQLError error = serverError(status);
-        try {
-            rollback();
-        } catch (SQLException&) {
-        }
-        throw error;
-    }
-    transactionInfo.transactionPending = false;
+    endTransaction(&CQmDll::isc_rollback_retaining, &IscConnection::rollback);
 }
 
 void IscConnection::prepareTransaction()

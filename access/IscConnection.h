@@ -138,6 +138,11 @@ private:
     // The server error of a failed call as an object (thrown later by the caller).
     SQLError serverError(const ISC_STATUS* status);
     [[noreturn]] void throwServerError(const ISC_STATUS* status);
+    // Ends the connection's transaction (or, for the retaining forms, its work) with one of the
+    // client library's four transaction-ending calls. When that call fails, `recover` (when not
+    // null) tries another way to end it, and the first failure is thrown.
+    using EndCall = isc_commit_transaction_t (CQmDll::*)() const;
+    void endTransaction(EndCall end, void (IscConnection::*recover)());
     [[noreturn]] static void notYetImplemented();
     void requireLibrary() const;
     void takeAttachment();

@@ -179,8 +179,13 @@ protected:
     // The record the statement works in: its own in local mode, else the connection's.
     InfoTransaction& transactionRecord();
     void applySwitch();
-    // The statement-information request `items` into `buffer`; false when the call failed.
-    bool statementInfo(const char* items, int itemsLength, void* buffer, int bufferLength);
+    // One statement-information item into the caller's buffer, of which at most maxInfoBuffer
+    // bytes are used (bufferLength is lowered to that); false, with *length 0, when there is no
+    // buffer or the request fails.
+    bool statementInfo(char item, void* buffer, int& bufferLength, int* length);
+    // statementInfo, then *length = the length of the item's reply when the reply starts with it;
+    // 0 on success, -1 on failure.
+    int itemReply(char item, void* buffer, int bufferLength, int* length);
     // Closes the server cursor; a cursor the server already closed is no error.
     void closeCursor();
     // Ends an earlier select of this statement before it runs again.

@@ -132,60 +132,45 @@ int IscStatement::getUpdateCounts()
 
 // Information for the ODBC statement attributes.
 
-bool IscStatement::statementInfo(const char* items, int itemsLength, void* buffer,
-                                 int bufferLength)
+bool IscStatement::statementInfo(char item, void* buffer, int& bufferLength, int* length)
 {
+    if (length)
+        *length = 0;
+    if (!buffer || bufferLength <= 0)
+        return false;
+    if (bufferLength > maxInfoBuffer)
+        bufferLength = maxInfoBuffer;
+    const char items[] = {item, isc_info_end};
     CQmDll* dll = clientLibrary();
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    return dll->isc_dsql_sql_info()(status, &statementHandle, static_cast<short>(itemsLength),
+    return dll->isc_dsql_sql_info()(status, &statementHandle, static_cast<short>(sizeof(items)),
                                     items, static_cast<short>(bufferLength),
                                     static_cast<char*>(buffer)) == 0;
 }
 
-int IscStatement::getStmtInfoCountRecords(void* buffer, int bufferLength, int* length)
+int IscStatement::itemReply(char item, void* buffer, int bufferLength, int* length)
 {
-    static const char items[] = {isc_info_sql_records, isc_info_end};
-    if (length)
-        *length = 0;
-    if (!buffer || bufferLength <= 0)
-        return -1;
-    if (bufferLength > maxInfoBuffer)
-        bufferLength = maxInfoBuffer;
-    if (!statementInfo(items, sizeof(items), buffer, bufferLength))
+    if (!statementInfo(item, buffer, bufferLength, length))
         return -1;
     const unsigned char* reply = static_cast<const unsigned char*>(buffer);
-    if (length && reply[0] == isc_info_sql_records)
+    if (length && reply[0] == static_cast<unsigned char>(item))
         *length = replyLength(reply, bufferLength);
     return 0;
+}
+
+int IscStatement::getStmtInfoCountRecords(void* buffer, int bufferLength, int* length)
+{
+    return itemReply(isc_info_sql_records, buffer, bufferLength, length);
 }
 
 int IscStatement::getStmtType(void* buffer, int bufferLength, int* length)
 {
-    static const char items[] = {isc_info_sql_stmt_type, isc_info_end};
-    if (length)
-        *length = 0;
-    if (!buffer || bufferLength <= 0)
-        return -1;
-    if (bufferLength > maxInfoBuffer)
-        bufferLength = maxInfoBuffer;
-    if (!statementInfo(items, sizeof(items), buffer, bufferLength))
-        return -1;
-    const unsigned char* reply = static_cast<const unsigned char*>(buffer);
-    if (length && reply[0] == isc_info_sql_stmt_type)
-        *length = replyLength(reply, bufferLength);
-    return 0;
+    return itemReply(isc_info_sql_stmt_type, buffer, bufferLength, length);
 }
 
 int IscStatement::getStmtPlan(void* buffer, int bufferLength, int* length)
 {
-    static const char items[] = {isc_info_sql_get_plan, isc_info_end};
-    if (length)
-        *length = 0;
-    if (!buffer || bufferLength <= 0)
-        return -1;
-    if (bufferLength > maxInfoBuffer)
-        bufferLength = maxInfoBuffer;
-    if (!statementInfo(items, sizeof(items), buffer, bufferLength))
+    if (!statementInfo(isc_info_sql_get_plan, buffer, bufferLength, length))
         return -1;
     char* text = static_cast<char*>(buffer);
     int used = 0;
