@@ -4,8 +4,8 @@
 // server access layer. The order of the 48 virtual operations is fixed; there is no virtual
 // destructor (the object ends with release() or close()).
 
-#include "Charsets.h"
-#include "JString.h"
+#include "access/connection/Charsets.h"
+#include "access/base/JString.h"
 
 namespace MorvexLibrary {
 

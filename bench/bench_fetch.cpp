@@ -19,13 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/testclient/TestClientControl.h"
-#include "Factories.h"
-#include "IscConnection.h"
-#include "Parameters.h"
-#include "SQLError.h"
-#include "statements/IscResultSet.h"
-#include "statements/IscStatement.h"
+#include "tests/testclient/TestClientControl.h"
+#include "access/Factories.h"
+#include "access/connection/IscConnection.h"
+#include "access/base/Parameters.h"
+#include "access/base/SQLError.h"
+#include "access/statements/IscResultSet.h"
+#include "access/statements/IscStatement.h"
 
 using MorvexLibrary::IscConnection;
 using MorvexLibrary::IscStatement;

@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "JString.h"
-#include "MList.h"
+#include "access/base/JString.h"
+#include "access/base/MList.h"
 
 using MorvexLibrary::JString;
 using MorvexLibrary::MList;

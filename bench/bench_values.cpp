@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "DateTime.h"
-#include "FloatToString.h"
-#include "Value.h"
+#include "access/values/DateTime.h"
+#include "access/values/FloatToString.h"
+#include "access/values/Value.h"
 
 using MorvexLibrary::DateTime;
 using MorvexLibrary::Value;

@@ -1,10 +1,10 @@
 // The primary-key membership of one column.
 
-#include "catalog/IscColumnKeyInfo.h"
+#include "access/catalog/IscColumnKeyInfo.h"
 
 #include <string>
 
-#include "statements/Sqlda.h"
+#include "access/statements/Sqlda.h"
 
 namespace MorvexLibrary {
 

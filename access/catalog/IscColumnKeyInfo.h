@@ -3,7 +3,7 @@
 // IscColumnKeyInfo: answers whether a column is a segment of its relation's primary-key index.
 // Lives on the stack of its caller for one question.
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

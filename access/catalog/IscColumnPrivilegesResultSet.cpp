@@ -1,11 +1,11 @@
 // The column-privilege catalog: grants on table columns, for the user and PUBLIC unless the user
 // is an administrator.
 
-#include "catalog/IscColumnPrivilegesResultSet.h"
+#include "access/catalog/IscColumnPrivilegesResultSet.h"
 
 #include <string>
 
-#include "catalog/IscDatabaseMetaData.h"
+#include "access/catalog/IscDatabaseMetaData.h"
 
 namespace MorvexLibrary {
 

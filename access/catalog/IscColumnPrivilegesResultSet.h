@@ -4,7 +4,7 @@
 // A grant on the whole table is shown on every column of the table, a grant on one column only
 // on that column.
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

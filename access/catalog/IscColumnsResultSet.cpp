@@ -1,16 +1,16 @@
 // The column catalog: the query over the relation fields and their domains, and the rewrite of
 // each row into the SQLColumns shape.
 
-#include "catalog/IscColumnsResultSet.h"
+#include "access/catalog/IscColumnsResultSet.h"
 
 #include <initializer_list>
 #include <string>
 
-#include "IscConnection.h"
-#include "catalog/IscDatabaseMetaData.h"
-#include "statements/IscBlob.h"
-#include "statements/IscStatement.h"
-#include "statements/Sqlda.h"
+#include "access/connection/IscConnection.h"
+#include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/IscBlob.h"
+#include "access/statements/IscStatement.h"
+#include "access/statements/Sqlda.h"
 
 namespace MorvexLibrary {
 

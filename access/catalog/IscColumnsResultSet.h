@@ -4,9 +4,9 @@
 // eight more (character length, domain default source, array dimensions, domain not-null flag,
 // field position, length, precision, column default source) that serve the row rewrite.
 
-#include "catalog/IscMetaDataResultSet.h"
-#include "catalog/IscSqlType.h"
-#include "statements/CAttrArray.h"
+#include "access/catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscSqlType.h"
+#include "access/statements/CAttrArray.h"
 
 namespace MorvexLibrary {
 

@@ -1,7 +1,7 @@
 // The foreign-key catalog: the foreign-key constraints joined to the indexes of both tables,
 // with the stored referential rules turned into ODBC rule codes.
 
-#include "catalog/IscCrossReferenceResultSet.h"
+#include "access/catalog/IscCrossReferenceResultSet.h"
 
 namespace MorvexLibrary {
 

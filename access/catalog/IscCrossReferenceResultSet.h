@@ -5,7 +5,7 @@
 // FKTABLE_NAME, FKCOLUMN_NAME, KEY_SEQ, UPDATE_RULE, DELETE_RULE, FK_NAME, PK_NAME,
 // DEFERRABILITY; two more (the stored update and delete rule texts) serve the rewrite.
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

@@ -1,6 +1,6 @@
 // Database information reports: page size, write-ahead-log settings and performance counters.
 
-#include "catalog/IscDatabaseInfo.h"
+#include "access/catalog/IscDatabaseInfo.h"
 
 #include <chrono>
 #include <climits>
@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "Attachment.h"
-#include "CQmDll.h"
-#include "IscApi.h"
-#include "IscConnection.h"
-#include "SQLError.h"
+#include "access/connection/Attachment.h"
+#include "access/connection/CQmDll.h"
+#include "access/connection/IscApi.h"
+#include "access/connection/IscConnection.h"
+#include "access/base/SQLError.h"
 
 namespace MorvexLibrary {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "JString.h"
+#include "access/base/JString.h"
 
 namespace MorvexLibrary {
 

@@ -1,27 +1,27 @@
 // The database metadata of a connection: fixed answers, answers from the attachment, the
 // catalog factories and the information reports.
 
-#include "catalog/IscDatabaseMetaData.h"
+#include "access/catalog/IscDatabaseMetaData.h"
 
 #include <initializer_list>
 
-#include "Attachment.h"
-#include "EnvShare.h"
-#include "IscConnection.h"
-#include "SQLError.h"
-#include "catalog/IscColumnPrivilegesResultSet.h"
-#include "catalog/IscColumnsResultSet.h"
-#include "catalog/IscCrossReferenceResultSet.h"
-#include "catalog/IscDatabaseInfo.h"
-#include "catalog/IscIndexInfoResultSet.h"
-#include "catalog/IscPrimaryKeysResultSet.h"
-#include "catalog/IscProcedureColumnsResultSet.h"
-#include "catalog/IscProceduresResultSet.h"
-#include "catalog/IscSpecialColumnsResultSet.h"
-#include "catalog/IscTablePrivilegesResultSet.h"
-#include "catalog/IscTablesResultSet.h"
-#include "catalog/TypesResultSet.h"
-#include "statements/ResultSet.h"
+#include "access/connection/Attachment.h"
+#include "access/connection/EnvShare.h"
+#include "access/connection/IscConnection.h"
+#include "access/base/SQLError.h"
+#include "access/catalog/IscColumnPrivilegesResultSet.h"
+#include "access/catalog/IscColumnsResultSet.h"
+#include "access/catalog/IscCrossReferenceResultSet.h"
+#include "access/catalog/IscDatabaseInfo.h"
+#include "access/catalog/IscIndexInfoResultSet.h"
+#include "access/catalog/IscPrimaryKeysResultSet.h"
+#include "access/catalog/IscProcedureColumnsResultSet.h"
+#include "access/catalog/IscProceduresResultSet.h"
+#include "access/catalog/IscSpecialColumnsResultSet.h"
+#include "access/catalog/IscTablePrivilegesResultSet.h"
+#include "access/catalog/IscTablesResultSet.h"
+#include "access/catalog/TypesResultSet.h"
+#include "access/statements/ResultSet.h"
 
 namespace MorvexLibrary {
 

@@ -8,7 +8,7 @@
 // Created by IscConnection::getMetaData on first use and deleted by the connection when it is
 // destroyed; callers never delete it.
 
-#include "DatabaseMetaData.h"
+#include "access/DatabaseMetaData.h"
 
 namespace MorvexLibrary {
 

@@ -1,7 +1,7 @@
 // The index catalog: a union of the table rows (from rdb$relations) and the index-segment rows
 // (from rdb$indices), ordered the way SQLStatistics lists them.
 
-#include "catalog/IscIndexInfoResultSet.h"
+#include "access/catalog/IscIndexInfoResultSet.h"
 
 namespace MorvexLibrary {
 

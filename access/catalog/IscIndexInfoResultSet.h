@@ -6,7 +6,7 @@
 // PAGES, FILTER_CONDITION; two more (the index type and the constraint type) serve the rewrite
 // and the order.
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

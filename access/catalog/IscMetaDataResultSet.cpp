@@ -2,17 +2,17 @@
 // read-only transaction into the static cursor, the value path over the stored rows and the
 // row rewriting helpers.
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 #include <cstring>
 
-#include "IscConnection.h"
-#include "SQLError.h"
-#include "Value.h"
-#include "catalog/IscDatabaseMetaData.h"
-#include "statements/IscBlob.h"
-#include "statements/IscStatement.h"
-#include "statements/Sqlda.h"
+#include "access/connection/IscConnection.h"
+#include "access/base/SQLError.h"
+#include "access/values/Value.h"
+#include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/IscBlob.h"
+#include "access/statements/IscStatement.h"
+#include "access/statements/Sqlda.h"
 
 namespace MorvexLibrary {
 

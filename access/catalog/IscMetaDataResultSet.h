@@ -22,7 +22,7 @@
 
 #include <string>
 
-#include "statements/IscResultSet.h"
+#include "access/statements/IscResultSet.h"
 
 namespace MorvexLibrary {
 

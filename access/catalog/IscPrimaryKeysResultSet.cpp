@@ -1,6 +1,6 @@
 // The primary-key catalog: one query over the primary-key constraints and their index segments.
 
-#include "catalog/IscPrimaryKeysResultSet.h"
+#include "access/catalog/IscPrimaryKeysResultSet.h"
 
 namespace MorvexLibrary {
 

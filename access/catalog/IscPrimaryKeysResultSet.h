@@ -3,7 +3,7 @@
 // IscPrimaryKeysResultSet: the primary-key catalog (SQLPrimaryKeys). Six columns: TABLE_CAT,
 // TABLE_SCHEM, TABLE_NAME, COLUMN_NAME, KEY_SEQ, PK_NAME; one row per key column.
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

@@ -1,12 +1,12 @@
 // The procedure-parameter catalog: the parameters of rdb$procedure_parameters with their
 // domains, typed through IscSqlType like the columns of the column catalog.
 
-#include "catalog/IscProcedureColumnsResultSet.h"
+#include "access/catalog/IscProcedureColumnsResultSet.h"
 
 #include <initializer_list>
 
-#include "IscConnection.h"
-#include "catalog/IscDatabaseMetaData.h"
+#include "access/connection/IscConnection.h"
+#include "access/catalog/IscDatabaseMetaData.h"
 
 namespace MorvexLibrary {
 

@@ -6,8 +6,8 @@
 // columns and the input parameters only. Two hidden columns (precision, description blob)
 // serve the rewrite.
 
-#include "catalog/IscMetaDataResultSet.h"
-#include "catalog/IscSqlType.h"
+#include "access/catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscSqlType.h"
 
 namespace MorvexLibrary {
 

@@ -1,16 +1,16 @@
 // The procedure catalog, and the test whether a procedure can be selected from: a selectable
 // procedure (one with SUSPEND) sends its output message in more than one place of its BLR.
 
-#include "catalog/IscProceduresResultSet.h"
+#include "access/catalog/IscProceduresResultSet.h"
 
 #include <cstring>
 #include <vector>
 
-#include "CQmDll.h"
-#include "catalog/IscDatabaseMetaData.h"
-#include "statements/IscBlob.h"
-#include "statements/IscStatement.h"
-#include "statements/Sqlda.h"
+#include "access/connection/CQmDll.h"
+#include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/IscBlob.h"
+#include "access/statements/IscStatement.h"
+#include "access/statements/Sqlda.h"
 
 namespace MorvexLibrary {
 

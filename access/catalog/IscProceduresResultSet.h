@@ -8,7 +8,7 @@
 // The connection's procedure test sets `withProcedureBlr` and asks canSelectFromProcedure on
 // the first row.
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

@@ -1,12 +1,12 @@
 // The special-column catalog: the segments of the table's unique indexes, primary key first,
 // cut after the first index.
 
-#include "catalog/IscSpecialColumnsResultSet.h"
+#include "access/catalog/IscSpecialColumnsResultSet.h"
 
 #include <string>
 
-#include "IscConnection.h"
-#include "catalog/IscDatabaseMetaData.h"
+#include "access/connection/IscConnection.h"
+#include "access/catalog/IscDatabaseMetaData.h"
 
 namespace MorvexLibrary {
 

@@ -4,8 +4,8 @@
 // columns of the first unique index of the table in the query's order (the primary key when
 // there is one).
 
-#include "catalog/IscMetaDataResultSet.h"
-#include "catalog/IscSqlType.h"
+#include "access/catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscSqlType.h"
 
 namespace MorvexLibrary {
 

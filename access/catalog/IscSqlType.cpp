@@ -1,8 +1,8 @@
 // The mapping from a server column type to its ODBC type code, name and sizes.
 
-#include "catalog/IscSqlType.h"
+#include "access/catalog/IscSqlType.h"
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

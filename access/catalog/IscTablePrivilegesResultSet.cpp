@@ -1,11 +1,11 @@
 // The table-privilege catalog: query building and the rewrite of grantor, privilege and grant
 // option.
 
-#include "catalog/IscTablePrivilegesResultSet.h"
+#include "access/catalog/IscTablePrivilegesResultSet.h"
 
 #include <cstdio>
 
-#include "catalog/IscDatabaseMetaData.h"
+#include "access/catalog/IscDatabaseMetaData.h"
 
 namespace MorvexLibrary {
 

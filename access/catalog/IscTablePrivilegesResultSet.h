@@ -7,7 +7,7 @@
 // Unless `allPrivileges` is set, only the grants to the user's access name (user or role) and
 // to PUBLIC are listed. The connection's administrator test sets it to list every grant.
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

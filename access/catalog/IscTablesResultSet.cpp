@@ -1,12 +1,12 @@
 // The table catalog: query building for the ordinary and the enumeration forms, and the rewrite
 // of the fetched rows.
 
-#include "catalog/IscTablesResultSet.h"
+#include "access/catalog/IscTablesResultSet.h"
 
 #include <cstring>
 
-#include "catalog/IscDatabaseMetaData.h"
-#include "statements/Sqlda.h"
+#include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/Sqlda.h"
 
 namespace MorvexLibrary {
 

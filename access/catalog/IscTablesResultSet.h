@@ -7,7 +7,7 @@
 // Five columns: TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE, REMARKS. The ordinary query
 // selects three more that serve the rewrite (system flag, view BLR, description blob).
 
-#include "catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscMetaDataResultSet.h"
 
 namespace MorvexLibrary {
 

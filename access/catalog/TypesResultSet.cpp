@@ -1,13 +1,13 @@
 // The type-information result set: the fixed table of reported types, its per-set adjustments
 // and the row-by-row reading.
 
-#include "catalog/TypesResultSet.h"
+#include "access/catalog/TypesResultSet.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "catalog/IscMetaDataResultSet.h"
-#include "catalog/IscSqlType.h"
+#include "access/catalog/IscMetaDataResultSet.h"
+#include "access/catalog/IscSqlType.h"
 
 namespace MorvexLibrary {
 

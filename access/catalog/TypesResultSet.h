@@ -11,8 +11,8 @@
 // Each result set has its own copy of the table, so sets of different connections or ODBC
 // versions open at the same time keep their own codes and sizes.
 
-#include "statements/Sqlda.h"
-#include "statements/IscResultSet.h"
+#include "access/statements/Sqlda.h"
+#include "access/statements/IscResultSet.h"
 
 namespace MorvexLibrary {
 

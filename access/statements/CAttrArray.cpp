@@ -1,16 +1,16 @@
 // The descriptor of an ARRAY column and the sizes derived from it.
 
-#include "statements/CAttrArray.h"
+#include "access/statements/CAttrArray.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "CQmDll.h"
-#include "IscConnection.h"
-#include "SQLError.h"
-#include "statements/IscStatement.h"
+#include "access/connection/CQmDll.h"
+#include "access/connection/IscConnection.h"
+#include "access/base/SQLError.h"
+#include "access/statements/IscStatement.h"
 
 namespace MorvexLibrary {
 

@@ -8,8 +8,8 @@
 // `dataBuffer` is the element data of one slice; it stays null until its owner allocates it,
 // and the owner frees it (this class never does). A new CAttrArray is all zero.
 
-#include "IscApi.h"
-#include "JString.h"
+#include "access/connection/IscApi.h"
+#include "access/base/JString.h"
 
 namespace MorvexLibrary {
 

@@ -1,6 +1,6 @@
 // CDataStaticCursor: the client-side store of the rows of a result set.
 
-#include "CDataStaticCursor.h"
+#include "access/statements/CDataStaticCursor.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "IscBlob.h"
-#include "SQLError.h"
+#include "access/statements/IscBlob.h"
+#include "access/base/SQLError.h"
 
 namespace MorvexLibrary {
 

@@ -17,7 +17,7 @@
 // Failures: a failed allocation throws SQLError -5 and leaves the rows stored so far; a failure
 // while reading a blob leaves that row out, with nothing of it kept.
 
-#include "IscApi.h"
+#include "access/connection/IscApi.h"
 
 namespace MorvexLibrary {
 

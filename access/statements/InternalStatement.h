@@ -10,7 +10,7 @@
 // The 34 operations of Statement come first, then the 12 below, in this fixed order. There is no
 // virtual destructor: the object ends with its last release().
 
-#include "Statement.h"
+#include "access/statements/Statement.h"
 
 namespace MorvexLibrary {
 

@@ -1,14 +1,14 @@
 // Server blobs: whole reads into the segment stream, whole writes, and direct piecewise access.
 
-#include "IscBlob.h"
+#include "access/statements/IscBlob.h"
 
 #include <cstring>
 
-#include "CQmDll.h"
-#include "HexTables.h"
-#include "IscConnection.h"
-#include "IscStatement.h"
-#include "SQLError.h"
+#include "access/connection/CQmDll.h"
+#include "access/values/HexTables.h"
+#include "access/connection/IscConnection.h"
+#include "access/statements/IscStatement.h"
+#include "access/base/SQLError.h"
 
 namespace MorvexLibrary {
 

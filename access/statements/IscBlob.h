@@ -12,8 +12,8 @@
 //
 // Reference counted through BinaryBlob (use count 1 at construction).
 
-#include "BinaryBlob.h"
-#include "IscApi.h"
+#include "access/values/BinaryBlob.h"
+#include "access/connection/IscApi.h"
 
 namespace MorvexLibrary {
 

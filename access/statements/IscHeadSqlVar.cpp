@@ -1,9 +1,9 @@
 // IscHeadSqlVar: retyping and redirecting one XSQLVAR for the conversions.
 
-#include "IscHeadSqlVar.h"
+#include "access/statements/IscHeadSqlVar.h"
 
-#include "Charsets.h"
-#include "Sqlda.h"
+#include "access/connection/Charsets.h"
+#include "access/statements/Sqlda.h"
 
 namespace MorvexLibrary {
 

@@ -5,8 +5,8 @@
 // and indicator pointers it found, so that restoreOrgPtrSqlData can point the XSQLVAR back into
 // the row buffer after a conversion redirected it.
 
-#include "HeadSqlVar.h"
-#include "IscApi.h"
+#include "access/statements/HeadSqlVar.h"
+#include "access/connection/IscApi.h"
 
 namespace MorvexLibrary {
 

@@ -1,14 +1,14 @@
 // The server statement behind an ODBC statement handle: preparing with the array-parameter
 // rewrite, executing, the descriptions of parameters and columns, and dropping.
 
-#include "IscOdbcStatement.h"
+#include "access/statements/IscOdbcStatement.h"
 
 #include <string>
 #include <vector>
 
-#include "IscStatementMetaData.h"
-#include "SQLError.h"
-#include "StatementParameters.h"
+#include "access/statements/IscStatementMetaData.h"
+#include "access/base/SQLError.h"
+#include "access/statements/StatementParameters.h"
 
 namespace MorvexLibrary {
 

@@ -11,9 +11,9 @@
 // It owns its two descriptions, which stay valid across drop and describe whatever the
 // statement was last prepared with.
 
-#include "InternalStatement.h"
-#include "IscStatement.h"
-#include "StatementForwarders.h"
+#include "access/statements/InternalStatement.h"
+#include "access/statements/IscStatement.h"
+#include "access/statements/StatementForwarders.h"
 
 namespace MorvexLibrary {
 

@@ -1,12 +1,12 @@
 // The prepared statement: parameter values set by number, bound to the input XSQLDA at each
 // execution, and parameter blobs built in memory.
 
-#include "IscPreparedStatement.h"
+#include "access/statements/IscPreparedStatement.h"
 
-#include "BinaryBlob.h"
-#include "IscStatementMetaData.h"
-#include "SQLError.h"
-#include "StatementParameters.h"
+#include "access/values/BinaryBlob.h"
+#include "access/statements/IscStatementMetaData.h"
+#include "access/base/SQLError.h"
+#include "access/statements/StatementParameters.h"
 
 namespace MorvexLibrary {
 

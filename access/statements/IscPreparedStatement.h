@@ -11,10 +11,10 @@
 // them one reference on each blob they hold) and one reference on the blob of a data-at-execution
 // transfer in progress. It is also the base of the callable statement, which overrides prepare.
 
-#include "IscStatement.h"
-#include "PreparedStatement.h"
-#include "StatementForwarders.h"
-#include "Values.h"
+#include "access/statements/IscStatement.h"
+#include "access/statements/PreparedStatement.h"
+#include "access/statements/StatementForwarders.h"
+#include "access/values/Values.h"
 
 namespace MorvexLibrary {
 

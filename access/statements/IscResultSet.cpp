@@ -1,14 +1,14 @@
 // The result set: life cycle, row reading (value path, row buffer, static cursor) and the
 // getters.
 
-#include "IscResultSet.h"
+#include "access/statements/IscResultSet.h"
 
-#include "Blob.h"
-#include "CQmDll.h"
-#include "IscStatement.h"
-#include "SQLError.h"
-#include "Sqlda.h"
-#include "Value.h"
+#include "access/Blob.h"
+#include "access/connection/CQmDll.h"
+#include "access/statements/IscStatement.h"
+#include "access/base/SQLError.h"
+#include "access/statements/Sqlda.h"
+#include "access/values/Value.h"
 
 namespace MorvexLibrary {
 

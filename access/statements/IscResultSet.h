@@ -15,10 +15,10 @@
 
 #include <cstdint>
 
-#include "IscStatementMetaData.h"
-#include "LinkedList.h"
-#include "ResultSet.h"
-#include "Values.h"
+#include "access/statements/IscStatementMetaData.h"
+#include "access/base/LinkedList.h"
+#include "access/statements/ResultSet.h"
+#include "access/values/Values.h"
 
 namespace MorvexLibrary {
 

@@ -1,15 +1,15 @@
 // The statement execution core: preparing, executing in the transaction that applies, autocommit,
 // record counts, result sets and the statement-information requests.
 
-#include "IscStatement.h"
+#include "access/statements/IscStatement.h"
 
 #include <cstring>
 
-#include "Attachment.h"
-#include "CNodeParamTransaction.h"
-#include "CQmDll.h"
-#include "IscConnection.h"
-#include "IscResultSet.h"
+#include "access/connection/Attachment.h"
+#include "access/connection/CNodeParamTransaction.h"
+#include "access/connection/CQmDll.h"
+#include "access/connection/IscConnection.h"
+#include "access/statements/IscResultSet.h"
 
 namespace MorvexLibrary {
 

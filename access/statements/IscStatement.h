@@ -20,17 +20,17 @@
 
 #include <cstdint>
 
-#include "DateTime.h"
-#include "IscApi.h"
-#include "InfoTransaction.h"
-#include "JString.h"
-#include "LinkedList.h"
-#include "ListedStatement.h"
-#include "SQLError.h"
-#include "SqlTime.h"
-#include "Sqlda.h"
-#include "Statement.h"
-#include "TimeStamp.h"
+#include "access/values/DateTime.h"
+#include "access/connection/IscApi.h"
+#include "access/connection/InfoTransaction.h"
+#include "access/base/JString.h"
+#include "access/base/LinkedList.h"
+#include "access/connection/ListedStatement.h"
+#include "access/base/SQLError.h"
+#include "access/values/SqlTime.h"
+#include "access/statements/Sqlda.h"
+#include "access/statements/Statement.h"
+#include "access/values/TimeStamp.h"
 
 namespace MorvexLibrary {
 

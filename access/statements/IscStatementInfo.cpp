@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "CQmDll.h"
-#include "IscBlob.h"
-#include "IscConnection.h"
-#include "IscStatement.h"
-#include "Value.h"
+#include "access/connection/CQmDll.h"
+#include "access/statements/IscBlob.h"
+#include "access/connection/IscConnection.h"
+#include "access/statements/IscStatement.h"
+#include "access/values/Value.h"
 
 namespace MorvexLibrary {
 

@@ -1,16 +1,16 @@
 // The description of the columns of one Sqlda, from the attributes as the server described them.
 
-#include "IscStatementMetaData.h"
+#include "access/statements/IscStatementMetaData.h"
 
-#include "Charsets.h"
-#include "IscConnection.h"
-#include "catalog/IscColumnKeyInfo.h"
-#include "catalog/IscDatabaseMetaData.h"
-#include "IscBlob.h"
-#include "IscHeadSqlVar.h"
-#include "IscStatement.h"
-#include "SQLError.h"
-#include "Sqlda.h"
+#include "access/connection/Charsets.h"
+#include "access/connection/IscConnection.h"
+#include "access/catalog/IscColumnKeyInfo.h"
+#include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/IscBlob.h"
+#include "access/statements/IscHeadSqlVar.h"
+#include "access/statements/IscStatement.h"
+#include "access/base/SQLError.h"
+#include "access/statements/Sqlda.h"
 
 namespace MorvexLibrary {
 

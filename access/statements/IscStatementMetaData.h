@@ -5,7 +5,7 @@
 // described them, never from the XSQLVARs the conversions may have retyped. It refers to its
 // statement and Sqlda without owning them.
 
-#include "StatementMetaData.h"
+#include "access/statements/StatementMetaData.h"
 
 namespace MorvexLibrary {
 

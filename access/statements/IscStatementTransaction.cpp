@@ -1,11 +1,11 @@
 // The statement's transactions: which record it works in, starting it, the statement's own
 // (local) transaction and the declared-transaction switches.
 
-#include "Attachment.h"
-#include "CNodeParamTransaction.h"
-#include "CQmDll.h"
-#include "IscConnection.h"
-#include "IscStatement.h"
+#include "access/connection/Attachment.h"
+#include "access/connection/CNodeParamTransaction.h"
+#include "access/connection/CQmDll.h"
+#include "access/connection/IscConnection.h"
+#include "access/statements/IscStatement.h"
 
 namespace MorvexLibrary {
 

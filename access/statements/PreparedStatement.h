@@ -7,10 +7,10 @@
 // The 34 operations of Statement come first, then the 29 below, in this fixed order. There is no
 // virtual destructor: the object ends with its last release().
 
-#include "DateTime.h"
-#include "SqlTime.h"
-#include "Statement.h"
-#include "TimeStamp.h"
+#include "access/values/DateTime.h"
+#include "access/values/SqlTime.h"
+#include "access/statements/Statement.h"
+#include "access/values/TimeStamp.h"
 
 namespace MorvexLibrary {
 

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "DateTime.h"
-#include "SqlTime.h"
-#include "TimeStamp.h"
+#include "access/values/DateTime.h"
+#include "access/values/SqlTime.h"
+#include "access/values/TimeStamp.h"
 
 namespace MorvexLibrary {
 

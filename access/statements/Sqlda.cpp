@@ -1,6 +1,6 @@
 // Sqlda: life cycle, row layout, row access and the static-cursor forwarders.
 
-#include "Sqlda.h"
+#include "access/statements/Sqlda.h"
 
 #include <climits>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <new>
 #include <strings.h>
 
-#include "CDataStaticCursor.h"
-#include "SQLError.h"
+#include "access/statements/CDataStaticCursor.h"
+#include "access/base/SQLError.h"
 
 namespace MorvexLibrary {
 

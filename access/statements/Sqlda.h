@@ -19,7 +19,7 @@
 
 #include <functional>
 
-#include "IscApi.h"
+#include "access/connection/IscApi.h"
 
 namespace MorvexLibrary {
 

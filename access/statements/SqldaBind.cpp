@@ -1,14 +1,14 @@
 // Sqlda: binding values to the parameters of a statement, BLOB parameters written to the server.
 
-#include "Sqlda.h"
+#include "access/statements/Sqlda.h"
 
 #include <cstring>
 
-#include "Blob.h"
-#include "CQmDll.h"
-#include "IscStatement.h"
-#include "SQLError.h"
-#include "Value.h"
+#include "access/Blob.h"
+#include "access/connection/CQmDll.h"
+#include "access/statements/IscStatement.h"
+#include "access/base/SQLError.h"
+#include "access/values/Value.h"
 
 namespace MorvexLibrary {
 

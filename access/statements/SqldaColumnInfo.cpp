@@ -1,9 +1,9 @@
 // Sqlda: column types, names, sizes and scales, always from the attributes as described.
 
-#include "Sqlda.h"
+#include "access/statements/Sqlda.h"
 
-#include "Charsets.h"
-#include "SQLError.h"
+#include "access/connection/Charsets.h"
+#include "access/base/SQLError.h"
 
 namespace MorvexLibrary {
 

@@ -4,7 +4,7 @@
 // Column numbers are 1-based. The order of the 29 virtual operations is fixed; there is no
 // virtual destructor (the object belongs to the result set or statement that hands it out).
 
-#include "Charsets.h"
+#include "access/connection/Charsets.h"
 
 namespace MorvexLibrary {
 

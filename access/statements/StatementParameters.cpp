@@ -1,15 +1,15 @@
 // Input parameters of prepared statements: their description, their markers in the text and the
 // array-parameter rewrite.
 
-#include "StatementParameters.h"
+#include "access/statements/StatementParameters.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
 
-#include "CQmDll.h"
-#include "IscStatement.h"
+#include "access/connection/CQmDll.h"
+#include "access/statements/IscStatement.h"
 
 namespace MorvexLibrary {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "IscApi.h"
+#include "access/connection/IscApi.h"
 
 namespace MorvexLibrary {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "OdbcTestSupport.h"
-#include "TestClientControl.h"
+#include "tests/support/OdbcTestSupport.h"
+#include "tests/testclient/TestClientControl.h"
 
 namespace {
 

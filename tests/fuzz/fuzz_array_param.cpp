@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "statements/StatementParameters.h"
+#include "access/statements/StatementParameters.h"
 
 using namespace MorvexLibrary;
 

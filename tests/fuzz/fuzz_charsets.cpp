@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Charsets.h"
+#include "access/connection/Charsets.h"
 
 using namespace MorvexLibrary;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "OdbcConnection.h"
-#include "OdbcEnv.h"
-#include "SecurityPassword.h"
+#include "odbc/handles/OdbcConnection.h"
+#include "odbc/handles/OdbcEnv.h"
+#include "odbc/handles/SecurityPassword.h"
 
 using namespace TessaleoLibrary;
 

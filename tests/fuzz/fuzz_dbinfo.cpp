@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Attachment.h"
-#include "CQmDll.h"
+#include "access/connection/Attachment.h"
+#include "access/connection/CQmDll.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "CharTable.h"
-#include "SQLError.h"
-#include "SchemaPrefix.h"
-#include "SupportFunctions.h"
-#include "TransactionText.h"
+#include "access/sqltext/CharTable.h"
+#include "access/base/SQLError.h"
+#include "access/sqltext/SchemaPrefix.h"
+#include "access/sqltext/SupportFunctions.h"
+#include "access/sqltext/TransactionText.h"
 
 using namespace MorvexLibrary;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "catalog/IscDatabaseInfo.h"
+#include "access/catalog/IscDatabaseInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

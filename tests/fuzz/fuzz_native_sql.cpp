@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "NativeSql.h"
-#include "SQLError.h"
-#include "TransactionText.h"
+#include "access/sqltext/NativeSql.h"
+#include "access/base/SQLError.h"
+#include "access/sqltext/TransactionText.h"
 
 using namespace MorvexLibrary;
 

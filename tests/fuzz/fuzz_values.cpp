@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Blob.h"
-#include "FloatToString.h"
-#include "SQLError.h"
-#include "Stream.h"
-#include "Value.h"
+#include "access/Blob.h"
+#include "access/values/FloatToString.h"
+#include "access/base/SQLError.h"
+#include "access/values/Stream.h"
+#include "access/values/Value.h"
 
 using namespace MorvexLibrary;
 

@@ -1,8 +1,8 @@
 // Blob calls over the in-memory blob store: create, put segment, open, get segment
 // with the server's segment statuses, blob information, close and cancel; and the
 // tc_blob_* functions through which tests preload and read back stored blobs.
-#include "TcInternal.h"
-#include "TestClientControl.h"
+#include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TestClientControl.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The tc_* control interface: scripts, messages, call-log queries and blocking rules.
-#include "TcInternal.h"
-#include "TestClientControl.h"
+#include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TestClientControl.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Database calls: attach, create, detach, drop and database information.
-#include "TcInternal.h"
+#include "tests/testclient/TcInternal.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Dynamic SQL calls: allocate, prepare, describe, execute, fetch, free, cursor names
 // and statement information, answered from the statement scripts.
-#include "TcInternal.h"
+#include "tests/testclient/TcInternal.h"
 
 #include <cstring>
 

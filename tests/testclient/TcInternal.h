@@ -3,7 +3,7 @@
 #ifndef DURODE_TC_INTERNAL_H
 #define DURODE_TC_INTERNAL_H
 
-#include "IscApi.h"
+#include "access/connection/IscApi.h"
 
 #include <condition_variable>
 #include <cstdint>

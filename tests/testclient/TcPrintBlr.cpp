@@ -8,8 +8,8 @@
 //
 // Log: numbers[0] language, numbers[1] lines printed; blocks[0] the BLR bytes of the
 // matched tc_print_blr_lines script (the caller's string was at least that long).
-#include "TcInternal.h"
-#include "TestClientControl.h"
+#include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TestClientControl.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Statement scripts: what the server answers for an SQL text (type, description,
 // rows, counts, plan), their tc_sql_* control functions and the statement queries.
-#include "TcInternal.h"
-#include "TestClientControl.h"
+#include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TestClientControl.h"
 
 #include <fnmatch.h>
 

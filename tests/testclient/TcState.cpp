@@ -1,5 +1,5 @@
 // Shared state of the test client library and the Call frame of the entry points.
-#include "TcInternal.h"
+#include "tests/testclient/TcInternal.h"
 
 #include <fnmatch.h>
 

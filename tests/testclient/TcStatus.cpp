@@ -1,6 +1,6 @@
 // Status interpretation: message texts, SQL codes, isc_interprete, isc_sqlcode,
 // isc_sql_interprete and isc_vax_integer.
-#include "TcInternal.h"
+#include "tests/testclient/TcInternal.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Entry points without behaviour of their own yet: each logs its decoded arguments and
 // answers from its scripts; unscripted, it fails with "feature is not supported".
-#include "TcInternal.h"
+#include "tests/testclient/TcInternal.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Transaction calls and isc_dsql_execute_immediate.
-#include "TcInternal.h"
+#include "tests/testclient/TcInternal.h"
 
 #include <cctype>
 #include <cstdarg>

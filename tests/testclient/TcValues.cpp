@@ -1,6 +1,6 @@
 // Row values: their text form in scripts, and their delivery into XSQLVARs at fetch
 // time in the format of each XSQLVAR's current type, as the server converts them.
-#include "TcInternal.h"
+#include "tests/testclient/TcInternal.h"
 
 #include <cctype>
 #include <cmath>

@@ -42,7 +42,7 @@
 #ifndef DURODE_TEST_CLIENT_CONTROL_H
 #define DURODE_TEST_CLIENT_CONTROL_H
 
-#include "IscApi.h"
+#include "access/connection/IscApi.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,0 +1,492 @@
+// The connection over the client library: attachment, transactions, autocommit and the link to
+// the environment share.
+
+#include "access/connection/IscConnection.h"
+
+#include <memory>
+
+#include "access/connection/Attachment.h"
+#include "access/connection/CNodeParamTransaction.h"
+#include "access/connection/CQmDll.h"
+#include "access/connection/Charsets.h"
+#include "access/connection/EnvShare.h"
+#include "access/connection/ListedStatement.h"
+#include "access/base/Parameters.h"
+#include "access/base/SQLError.h"
+#include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/IscOdbcStatement.h"
+#include "access/statements/IscPreparedStatement.h"
+#include "access/statements/IscStatement.h"
+
+namespace MorvexLibrary {
+
+IscConnection::IscConnection()
+    : localParamTransaction(nullptr), attachment(nullptr), clientLibrary(nullptr),
+      databaseHandle(0), metaData(nullptr), userEvents(nullptr), sharedInEnvironment(false),
+      useAppOdbcVersion(3), useCount(1)
+{
+}
+
+IscConnection::~IscConnection()
+{
+    // The event notifier is made only by its own factory, which is not offered yet
+    // (prepareUserEvents), so it is still null here.
+    delete metaData;
+    if (attachment)
+        attachment->release();
+    delete localParamTransaction;
+}
+
+void IscConnection::notYetImplemented()
+{
+    throw SQLError(NOT_IMPLEMENTED, "not yet implemented");
+}
+
+void IscConnection::requireLibrary() const
+{
+    if (!attachment || !clientLibrary)
+        throw SQLError(STATE_ERROR, "the connection is not open");
+}
+
+SQLError IscConnection::serverError(const ISC_STATUS* status)
+{
+    JString text = attachment->getIscStatusText(status);
+    return SQLError(clientLibrary->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+                    text.getString());
+}
+
+void IscConnection::throwServerError(const ISC_STATUS* status)
+{
+    throw serverError(status);
+}
+
+// Operations this connection does not offer, and those whose objects come with the statements,
+// the metadata and the events.
+
+void IscConnection::clearWarnings() { notYetImplemented(); }
+JString IscConnection::getCatalog() { notYetImplemented(); }
+bool IscConnection::isClosed() { notYetImplemented(); }
+bool IscConnection::isReadOnly() { notYetImplemented(); }
+JString IscConnection::nativeSQL(const char*) { notYetImplemented(); }
+void IscConnection::setCatalog(const char*) { notYetImplemented(); }
+void IscConnection::setReadOnly(bool) { notYetImplemented(); }
+bool IscConnection::hasRole(const char*, const char*) { notYetImplemented(); }
+JString IscConnection::genHTML(Properties*, int) { notYetImplemented(); }
+CallableStatement* IscConnection::prepareCall(const char*) { notYetImplemented(); }
+PropertiesEvents* IscConnection::allocPropertiesEvents() { notYetImplemented(); }
+UserEvents* IscConnection::prepareUserEvents(PropertiesEvents*, callbackEvent, void*)
+{
+    notYetImplemented();
+}
+
+void IscConnection::close()
+{
+    for (LinkedNode* position = statements.getHead(); statements.more(position);) {
+        ListedStatement* statement = static_cast<ListedStatement*>(statements.getNext(&position));
+        try {
+            statement->close();
+        } catch (SQLException&) {
+            // Closing goes on: the statement is dropped below whatever its cursor did.
+        }
+        try {
+            statement->freeStatementHandle();
+        } catch (SQLException&) {
+        }
+        statement->connectionClosed();
+    }
+    statements.clear();
+    if (sharedInEnvironment)
+        connectionFromEnvShare();
+    delete this;
+}
+
+void IscConnection::addRef()
+{
+    ++useCount;
+}
+
+int IscConnection::release()
+{
+    if (--useCount == 0) {
+        close();
+        return 0;
+    }
+    return useCount;
+}
+
+int IscConnection::objectVersion()
+{
+    return 1;
+}
+
+int IscConnection::getDriverBuildKey()
+{
+    return driverBuildKey;
+}
+
+void IscConnection::ping()
+{
+}
+
+Properties* IscConnection::allocProperties()
+{
+    return new Parameters;
+}
+
+bool IscConnection::isConnected()
+{
+    return attachment != nullptr;
+}
+
+bool IscConnection::getAutoCommit()
+{
+    return transactionInfo.autoCommit;
+}
+
+int IscConnection::getTransactionIsolation()
+{
+    return transactionInfo.isolation;
+}
+
+void IscConnection::setTransactionIsolation(int level)
+{
+    transactionInfo.isolation = level;
+}
+
+bool IscConnection::getTransactionPending()
+{
+    return transactionInfo.transactionPending;
+}
+
+void IscConnection::setExtInitTransaction(int options)
+{
+    transactionInfo.options = options;
+}
+
+int IscConnection::getUseAppOdbcVersion()
+{
+    return useAppOdbcVersion;
+}
+
+void IscConnection::setUseAppOdbcVersion(int version)
+{
+    useAppOdbcVersion = version;
+}
+
+int IscConnection::getConnectionCharsetCode()
+{
+    return attachment ? attachment->charsetCode : 0;
+}
+
+WcsToMbsFunction IscConnection::getConnectionWcsToMbs()
+{
+    return adressWcsToMbs(getConnectionCharsetCode());
+}
+
+MbsToWcsFunction IscConnection::getConnectionMbsToWcs()
+{
+    return adressMbsToWcs(getConnectionCharsetCode());
+}
+
+EnvironmentShare* IscConnection::getEnvironmentShare()
+{
+    return &environmentShare;
+}
+
+void IscConnection::connectionToEnvShare()
+{
+    if (!attachment)
+        throw SQLError(STATE_ERROR, "the connection is not open");
+    if (environmentShare.isTransactionRunning() && !environmentShare.isMember(this))
+        throw SQLError(STATE_ERROR,
+                       "the shared transaction of the environment is running: end it before "
+                       "another connection joins");
+    sharedInEnvironment = environmentShare.addConnection(this);
+}
+
+void IscConnection::connectionFromEnvShare()
+{
+    environmentShare.removeConnection(this);
+    sharedInEnvironment = false;
+}
+
+Connection* IscConnection::clone()
+{
+    IscConnection* copy = new IscConnection;
+    if (attachment) {
+        attachment->addRef();
+        copy->attachment = attachment;
+        copy->clientLibrary = attachment->dll;
+        copy->databaseHandle = attachment->databaseHandle;
+    }
+    return copy;
+}
+
+Statement* IscConnection::createStatement()
+{
+    IscStatement* statement = new IscStatement(this);
+    addStatement(statement);
+    return statement;
+}
+
+PreparedStatement* IscConnection::prepareStatement(const char* sql)
+{
+    IscPreparedStatement* statement = new IscPreparedStatement(this);
+    try {
+        statement->prepare(sql);
+    } catch (...) {
+        statement->release();
+        throw;
+    }
+    addStatement(statement);
+    return statement;
+}
+
+InternalStatement* IscConnection::createInternalStatement()
+{
+    IscOdbcStatement* statement = new IscOdbcStatement(this);
+    addStatement(statement);
+    return statement;
+}
+
+DatabaseMetaData* IscConnection::getMetaData()
+{
+    if (!metaData)
+        metaData = new IscDatabaseMetaData(this);
+    return metaData;
+}
+
+void IscConnection::addStatement(ListedStatement* statement)
+{
+    statements.append(statement);
+}
+
+bool IscConnection::deleteStatement(ListedStatement* statement)
+{
+    return statements.deleteItem(statement);
+}
+
+isc_db_handle IscConnection::getHandleDb()
+{
+    return attachment ? attachment->databaseHandle : 0;
+}
+
+int IscConnection::getDatabaseDialect()
+{
+    return attachment ? attachment->getDatabaseDialect() : 3;
+}
+
+JString IscConnection::getDatabaseServerName()
+{
+    if (attachment && !attachment->siteName.IsEmpty())
+        return attachment->siteName;
+    return environmentShare.getDatabaseServerName();
+}
+
+JString IscConnection::getIscStatusText(const ISC_STATUS* status)
+{
+    requireLibrary();
+    return attachment->getIscStatusText(status);
+}
+
+// Attaching.
+
+void IscConnection::takeAttachment()
+{
+    databaseHandle = attachment->databaseHandle;
+    clientLibrary = attachment->dll;
+}
+
+void IscConnection::discardAttachment()
+{
+    if (attachment)
+        attachment->release();
+    attachment = nullptr;
+    clientLibrary = nullptr;
+    databaseHandle = 0;
+}
+
+void IscConnection::openDatabase(const char* database, Properties* properties)
+{
+    if (attachment)
+        throw SQLError(STATE_ERROR, "the connection is already open");
+    if (!properties)
+        throw SQLError(NULL_POINTER, "no connection properties");
+    try {
+        attachment = new Attachment;
+        attachment->openDatabase(database, properties);
+        takeAttachment();
+        if (databaseHandle && !attachment->isRole && !attachment->admin)
+            checkRoleAdministrator();
+    } catch (SQLException& exception) {
+        discardAttachment();
+        throw SQLError(exception.getSqlcode(), exception.getQmcode(), "%s", exception.getText());
+    } catch (...) {
+        discardAttachment();
+        throw;
+    }
+}
+
+void IscConnection::createDatabase(const char* database, Properties* properties)
+{
+    if (attachment)
+        throw SQLError(STATE_ERROR, "the connection is already open");
+    if (!properties)
+        throw SQLError(NULL_POINTER, "no connection properties");
+    try {
+        attachment = new Attachment;
+        attachment->createDatabase(database, properties);
+        takeAttachment();
+    } catch (SQLException& exception) {
+        discardAttachment();
+        throw SQLError(exception.getSqlcode(), 0, "%s", exception.getText());
+    } catch (...) {
+        discardAttachment();
+        throw;
+    }
+}
+
+void IscConnection::sqlExecuteCreateDatabase(const char* sql)
+{
+    requireLibrary();
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    isc_db_handle database = 0;
+    isc_tr_handle transaction = 0;
+    if (clientLibrary->isc_dsql_execute_immediate()(status, &database, &transaction, 0, sql, 3,
+                                                     nullptr) &&
+        status[1])
+        throwServerError(status);
+    // The new database is only created here, not used: end what the statement produced.
+    clientLibrary->isc_commit_transaction()(status, &transaction);
+    clientLibrary->isc_detach_database()(status, &database);
+}
+
+// Transactions.
+
+isc_tr_handle IscConnection::startTransaction()
+{
+    requireLibrary();
+    if (sharedInEnvironment)
+        return environmentShare.sharedHandleFor(this);
+    if (transactionInfo.transactionHandle)
+        return transactionInfo.transactionHandle;
+
+    char buffer[InfoTransaction::maxDefaultTpbLength];
+    int tpbLength;
+    const char* tpb = transactionInfo.transactionTpb(buffer, *attachment, &tpbLength);
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (clientLibrary->isc_start_transaction()(status, &transactionInfo.transactionHandle, 1,
+                                                &attachment->databaseHandle, tpbLength, tpb))
+        throwServerError(status);
+    if (!transactionInfo.autoCommit)
+        transactionInfo.transactionPending = true;
+    return transactionInfo.transactionHandle;
+}
+
+void IscConnection::endTransaction(EndCall end, void (IscConnection::*recover)())
+{
+    if (!transactionInfo.transactionHandle) {
+        transactionInfo.transactionPending = false;
+        return;
+    }
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if ((clientLibrary->*end)()(status, &transactionInfo.transactionHandle)) {
+        SQLError error = serverError(status);
+        if (recover) {
+            try {
+                (this->*recover)();
+            } catch (SQLException&) {
+                // The first failure is the one reported.
+            }
+        }
+        throw error;
+    }
+    transactionInfo.transactionPending = false;
+}
+
+void IscConnection::commit()
+{
+    endTransaction(&CQmDll::isc_commit_transaction, &IscConnection::rollback);
+}
+
+void IscConnection::rollback()
+{
+    endTransaction(&CQmDll::isc_rollback_transaction, nullptr);
+}
+
+void IscConnection::commitRetaining()
+{
+    endTransaction(&CQmDll::isc_commit_retaining, &IscConnection::rollbackRetaining);
+}
+
+void IscConnection::rollbackRetaining()
+{
+    endTransaction(&CQmDll::isc_rollback_retaining, &IscConnection::rollback);
+}
+
+void IscConnection::prepareTransaction()
+{
+    if (!transactionInfo.transactionHandle)
+        return;
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (clientLibrary->isc_prepare_transaction2()(status, &transactionInfo.transactionHandle, 0,
+                                                   nullptr))
+        throwServerError(status);
+}
+
+void IscConnection::endAuto(bool commitWork)
+{
+    bool cursorOpen = false;
+    std::unique_ptr<SQLError> firstError;
+    for (LinkedNode* position = statements.getHead(); statements.more(position);) {
+        ListedStatement* statement = static_cast<ListedStatement*>(statements.getNext(&position));
+        if (statement->isActiveCursor()) {
+            cursorOpen = true;
+            continue;
+        }
+        if (!statement->isActiveLocalTransaction())
+            continue;
+        try {
+            if (commitWork)
+                statement->commitLocal();
+            else
+                statement->rollbackLocal();
+        } catch (SQLException& exception) {
+            // Every statement is still visited; the first failure is reported at the end.
+            if (!firstError)
+                firstError.reset(new SQLError(exception.getSqlcode(), exception.getQmcode(), "%s",
+                                              exception.getText()));
+        }
+    }
+    if (cursorOpen) {
+        if (commitWork)
+            commitRetaining();
+        else
+            rollbackRetaining();
+    } else if (commitWork) {
+        commit();
+    } else {
+        rollback();
+    }
+    if (firstError)
+        throw *firstError;
+}
+
+void IscConnection::commitAuto()
+{
+    endAuto(true);
+}
+
+void IscConnection::rollbackAuto()
+{
+    endAuto(false);
+}
+
+void IscConnection::setAutoCommit(bool autoCommit)
+{
+    if (!transactionInfo.autoCommit && autoCommit && transactionInfo.transactionPending)
+        commitAuto();
+    transactionInfo.autoCommit = autoCommit;
+}
+
+}  // namespace MorvexLibrary

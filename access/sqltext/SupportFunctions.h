@@ -1,0 +1,115 @@
+#pragma once
+
+// The 72 ODBC scalar functions that the driver knows, and the rewriting of one {fn ...} escape
+// in place in a statement text. The table is built once at load (`supportFn`) and only read
+// afterwards; the working values of a rewrite live in a FunctionRewrite made per call, so texts
+// translated at the same time on different connections do not disturb each other.
+
+#include "access/base/MList.h"
+
+namespace MorvexLibrary {
+
+class FunctionRewrite;
+
+// A translator rewrites the escape whose brace is at `start`; see FunctionRewrite.
+using SupportTranslator = void (FunctionRewrite::*)(char*& cursor, char*& start);
+
+// One row of the table. Held by value in an MList (moved bytewise; the texts are shared
+// constants, never copied or freed).
+class CSupportFunction {
+public:
+    enum Group { groupString = 0, groupNumeric = 1, groupTimeDate = 2, groupSystem = 3,
+                 groupConversion = 4 };
+
+    void remove();
+
+    int group;
+    int odbcBit;               // the function's bit in the ODBC mask of its group
+    const char* name;          // ODBC name in capitals
+    int nameLength;
+    const char* serverText;    // written in place of the escape's head
+    int serverTextLength;
+    SupportTranslator translator;
+};
+
+// Shorter names first; names of equal length compare case-insensitively.
+class CSupportFunctionComparator {
+public:
+    static int compare(const CSupportFunction* left, const CSupportFunction* right);
+};
+
+// The working values of one rewrite and its translators. `limit` is one past the last byte of
+// the buffer that holds the NUL-terminated working text: no write goes at or past it.
+class FunctionRewrite {
+public:
+    FunctionRewrite(const CSupportFunction* row, const char* limit);
+
+    // Server text for the escape's head: the brace, "fn", the blanks and the name.
+    void defaultTranslator(char*& cursor, char*& start);
+    // Server text for the head through the "(" of the argument list.
+    void bracketfromTranslator(char*& cursor, char*& start);
+    // As bracketfromTranslator, for a server text that is an operator expression: the
+    // expression is also closed with ")" after the argument list, so that an operator next to
+    // the escape cannot split it ({fn DAYOFWEEK(d)} * 2).
+    void groupedBracketfromTranslator(char*& cursor, char*& start);
+    // Server text for the whole escape up to its ")" (included) or its "}" (kept).
+    void fullreplaceTranslator(char*& cursor, char*& start);
+    // {fn CONVERT(value, SQL_type)} to " cast(value as type) ".
+    void convertTranslator(char*& cursor, char*& start);
+
+    // Replaces replaceLength bytes at `position` by `replacement` (outputLength bytes), moving
+    // the rest of the text with its NUL; `position` advances past the replacement. Throws
+    // SQLError when the text would not fit below the limit; then nothing has changed.
+    void writeResult(const char* replacement, char*& position);
+
+    const CSupportFunction* current;
+    int replaceLength;  // bytes from the rewrite position that the replacement takes over
+    int outputLength;   // length of the replacement
+    int tailLength;     // length of the text from the escape's brace to its end, on entry
+    bool rewritten;
+
+private:
+    // Room check for a text that grows by `growth` bytes from `position`.
+    void requireRoom(const char* position, int growth) const;
+    // Position of the argument list's "(" after the name (only separators between), or null.
+    char* openingParenthesis(char* nameEnd) const;
+    void bracketfrom(char*& cursor, char*& start, bool grouped);
+
+    const char* limit;
+};
+
+class SupportFunctions {
+public:
+    static constexpr int tableSize = 50;
+    static constexpr int functionCount = 72;
+
+    SupportFunctions();
+
+    SupportFunctions(const SupportFunctions&) = delete;
+    SupportFunctions& operator=(const SupportFunctions&) = delete;
+
+    // Rewrites the function escape whose "{" is at `start`; `cursor` points just past the
+    // letters fn. The text is NUL-terminated inside a buffer that ends before `limit`. When a
+    // rewrite happened the result is true and start and cursor both point just after the
+    // replacement; otherwise start is unchanged and cursor points at the function name (or
+    // where a translator's scan stopped). Unknown names change nothing. Throws SQLError
+    // (TRUNCATION_ERROR) when the rewritten text would not fit; the text is then unchanged.
+    bool translateNativeFunction(char*& cursor, char*& start, const char* limit);
+
+    // The row of a function name (any case), or null.
+    const CSupportFunction* find(const char* name, int length);
+    int getCount() { return table.GetCount(); }
+    const CSupportFunction* getRow(int index) { return table[index]; }
+
+private:
+    void add(int group, int odbcBit, const char* name, const char* serverText,
+             SupportTranslator translator);
+    void addDefault(int group, int odbcBit, const char* name);
+
+    MList<CSupportFunction, CSupportFunctionComparator> table;
+};
+
+// The table, built when the library is loaded.
+extern SupportFunctions supportFn;
+
+}  // namespace MorvexLibrary

@@ -1,0 +1,318 @@
+#include "odbc/handles/OdbcConnection.h"
+
+#include <string>
+
+#include "access/Connection.h"
+#include "access/DatabaseMetaData.h"
+#include "odbc/handles/DriverVersion.h"
+#include "access/Factories.h"
+#include "odbc/handles/OdbcEnv.h"
+#include "odbc/handles/OdbcError.h"
+#include "access/Properties.h"
+#include "access/SQLException.h"
+
+namespace TessaleoLibrary {
+
+namespace {
+
+const char connectState[] = "08004";
+
+// The text with every occurrence of the password, as given and with its quotes doubled (the
+// form pasted into SQL), replaced by "***".
+JString withoutSecret(const char* text, const char* secret)
+{
+    std::string result = text ? text : "";
+    if (!secret || !*secret)
+        return JString(result.c_str());
+    std::string plain = secret;
+    std::string quoted;
+    for (char c : plain) {
+        quoted += c;
+        if (c == '\'')
+            quoted += c;
+    }
+    static const std::string mask = "***";
+    for (const std::string* form : {&quoted, &plain})
+        for (size_t at = result.find(*form); at != std::string::npos;
+             at = result.find(*form, at + mask.size()))
+            result.replace(at, form->size(), mask);
+    return JString(result.c_str());
+}
+
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
+}
+
+const char* yesNo(bool flag)
+{
+    return flag ? "Y" : "N";
+}
+
+// The property list handed to openDatabase, released on every path.
+class ConnectProperties {
+public:
+    explicit ConnectProperties(MorvexLibrary::Connection* server)
+        : list(server->allocProperties())
+    {
+    }
+    ~ConnectProperties()
+    {
+        if (list)
+            list->release();
+    }
+    ConnectProperties(const ConnectProperties&) = delete;
+    ConnectProperties& operator=(const ConnectProperties&) = delete;
+
+    void put(const char* name, const char* value) { list->putValue(name, orEmpty(value)); }
+    MorvexLibrary::Properties* get() const { return list; }
+
+private:
+    MorvexLibrary::Properties* list;
+};
+
+}  // namespace
+
+OdbcConnection::OdbcConnection(OdbcEnv* env)
+    : env(env),
+      connection(nullptr),
+      connected(false),
+      safeThread(true),
+      loginTimeout(0),
+      attributeLoginTimeout(0),
+      databaseAccess(0),
+      optTpb(0),
+      definedMask(0),
+      quotedIdentifier(true),
+      sensitiveIdentifier(false),
+      autoQuotedIdentifier(false),
+      dialect3(true),
+      browseState(0),
+      asyncEnable(SQL_ASYNC_ENABLE_OFF),
+      autoCommit(true),
+      accessMode(SQL_MODE_READ_WRITE),
+      transactionIsolation(SQL_TXN_READ_COMMITTED),
+      odbcCursors(SQL_CUR_USE_DRIVER),
+      statementNumber(0),
+      charsetCode(0),
+      wcsToMbs(MorvexLibrary::locale_wcstombs),
+      mbsToWcs(MorvexLibrary::locale_mbstowcs)
+{
+}
+
+OdbcConnection::~OdbcConnection()
+{
+    releaseObjects();
+    if (env)
+        env->connectionClosed(this);
+}
+
+OdbcConnection* OdbcConnection::getConnection()
+{
+    return this;
+}
+
+int OdbcConnection::getType()
+{
+    return 1;
+}
+
+SQLRETURN OdbcConnection::allocHandle(int handleType, SQLHANDLE* outputHandle)
+{
+    clearErrors();
+    if (outputHandle)
+        *outputHandle = SQL_NULL_HANDLE;
+    if (handleType == SQL_HANDLE_STMT || handleType == SQL_HANDLE_DESC)
+        return sqlReturn(SQL_ERROR, "HYC00", "Optional feature not implemented");
+    return sqlReturn(SQL_ERROR, "HY000", "General Error");
+}
+
+MorvexLibrary::Connection* OdbcConnection::createServerConnection()
+{
+    return createConnection();
+}
+
+MorvexLibrary::DatabaseMetaData* OdbcConnection::getMetaData()
+{
+    return connection ? connection->getMetaData() : nullptr;
+}
+
+SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* database,
+                                  const char* userName, const char* userPassword,
+                                  const char* roleName, const char* characterSet)
+{
+    MorvexLibrary::Connection* server = createServerConnection();
+    if (server->getDriverBuildKey() != localBuildKey) {
+        server->close();
+        JString text;
+        text.Format(" Unable to load %s Library : can't find ver. %s ", orEmpty(jdbcDriverName),
+                    driverVersion);
+        resetSettings();
+        forgetShareIfUnused();
+        return sqlReturn(SQL_ERROR, "HY000", text);
+    }
+
+    try {
+        {
+            ConnectProperties properties(server);
+            properties.put("user", userName);
+            properties.put("password", userPassword);
+            properties.put("role", roleName);
+            properties.put("charset", characterSet);
+            properties.put("client", client);
+            properties.put("dsn", dsn);
+            properties.put("dialect", dialect3 ? "3" : "1");
+            properties.put("quoted", yesNo(quotedIdentifier));
+            properties.put("sensitive", yesNo(sensitiveIdentifier));
+            properties.put("autoQuoted", yesNo(autoQuotedIdentifier));
+            properties.put("databaseAccess",
+                           databaseAccess == 1 ? "1" : databaseAccess == 2 ? "2" : "0");
+            properties.put("useSchema", useSchemaIdentifier);
+            properties.put("useLockTimeout", lockTimeoutWaitTransactions);
+            properties.put("pagesize", pageSize);
+            if (loginTimeout != 0) {
+                JString timeout;
+                timeout.Format("%d", loginTimeout);
+                properties.put("timeout", timeout);
+            }
+            server->openDatabase(orEmpty(database), properties.get());
+        }
+        if (env)
+            env->envShare = server->getEnvironmentShare();
+        server->setAutoCommit(autoCommit);
+        server->setTransactionIsolation(transactionIsolation);
+        server->setExtInitTransaction(optTpb);
+        server->setUseAppOdbcVersion(env ? env->odbcVersion : SQL_OV_ODBC3);
+        charsetCode = server->getConnectionCharsetCode();
+        wcsToMbs = server->getConnectionWcsToMbs();
+        mbsToWcs = server->getConnectionMbsToWcs();
+    } catch (MorvexLibrary::SQLException& exception) {
+        server->close();
+        // The password never reaches a diagnostic, whatever the server put in its text.
+        JString text = withoutSecret(exception.getText(), userPassword);
+        int sqlCode = exception.getSqlcode();
+        resetSettings();
+        forgetShareIfUnused();
+        postError(new OdbcError(sqlCode, connectState, text));
+        return SQL_ERROR;
+    } catch (...) {
+        server->close();
+        resetSettings();
+        forgetShareIfUnused();
+        throw;
+    }
+    connection = server;
+    connected = true;
+    return SQL_SUCCESS;
+}
+
+void OdbcConnection::Lock()
+{
+    if (connection)
+        connection->getMetaData()->LockThread();
+}
+
+void OdbcConnection::UnLock()
+{
+    if (connection)
+        connection->getMetaData()->UnLockThread();
+}
+
+SQLRETURN OdbcConnection::sqlEndTran(int completionType)
+{
+    clearErrors();
+    if (connection) {
+        try {
+            if (completionType == SQL_COMMIT)
+                connection->commitAuto();
+            else if (completionType == SQL_ROLLBACK)
+                connection->rollbackAuto();
+        } catch (MorvexLibrary::SQLException& exception) {
+            postError("S1000", exception);
+            return SQL_ERROR;
+        }
+    }
+    return sqlSuccess();
+}
+
+SQLRETURN OdbcConnection::sqlDisconnect()
+{
+    clearErrors();
+    if (!connected) {
+        if (browseState == 0)
+            return sqlReturn(SQL_ERROR, "08003", "Connection does not exist");
+        // Ends a browse under way: what it gathered is dropped with it.
+        browseState = 0;
+        resetSettings();
+        return sqlSuccess();
+    }
+    if (connection) {
+        try {
+            if (connection->getTransactionPending())
+                return sqlReturn(SQL_ERROR, "25000", "Invalid transaction state");
+            connection->commit();
+        } catch (MorvexLibrary::SQLException& exception) {
+            postError("HY000", exception);
+            return SQL_ERROR;
+        }
+    }
+    releaseObjects();
+    resetSettings();
+    forgetShareIfUnused();
+    return sqlSuccess();
+}
+
+void OdbcConnection::releaseObjects()
+{
+    MorvexLibrary::Connection* server = connection;
+    connection = nullptr;
+    connected = false;
+    if (!server)
+        return;
+    try {
+        server->close();
+    } catch (...) {
+        // The server connection is gone either way; a failure to close it has nobody to go to.
+    }
+}
+
+void OdbcConnection::resetSettings()
+{
+    // Everything a connect function or the merge may have filled.
+    dsn = "";
+    description = "";
+    fileDsn = "";
+    saveDsn = "";
+    databaseName = "";
+    databaseAccess = 0;
+    client = "";
+    user = "";
+    password = "";
+    role = "";
+    charset = "";
+    jdbcDriver = "";
+    pageSize = "";
+    loginTimeout = attributeLoginTimeout;
+    optTpb = 0;
+    definedMask = 0;
+    useSchemaIdentifier = "";
+    lockTimeoutWaitTransactions = "";
+    quotedIdentifier = true;
+    sensitiveIdentifier = false;
+    autoQuotedIdentifier = false;
+    dialect3 = true;
+    safeThread = true;
+    serverName = "";
+}
+
+void OdbcConnection::forgetShareIfUnused()
+{
+    if (!env)
+        return;
+    for (OdbcObject* handle = env->connections; handle; handle = handle->next)
+        if (static_cast<OdbcConnection*>(handle)->connected)
+            return;
+    env->envShare = nullptr;
+}
+
+}  // namespace TessaleoLibrary
