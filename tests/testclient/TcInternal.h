@@ -306,6 +306,12 @@ constexpr ISC_STATUS tcCommandEndErr = 335544608;     // unexpected end of comma
 constexpr ISC_STATUS tcSingSelectErr = 335544652;     // multiple rows in singleton select
 constexpr ISC_STATUS tcUnpreparedStmt = 335544711;    // unprepared dynamic SQL statement
 constexpr ISC_STATUS tcStringTruncation = 335544914;  // string right truncation
+constexpr ISC_STATUS tcProcedureMismatch = 335544512;  // input parameter mismatch
+constexpr ISC_STATUS tcFloatDivideByZero = 335544772;  // floating-point divide by zero
+constexpr ISC_STATUS tcIntegerDivideByZero = 335544778;  // integer divide by zero
+constexpr ISC_STATUS tcIntegerOverflow = 335544779;    // integer overflow
+constexpr ISC_STATUS tcNumericOutOfRange = 335544916;  // numeric value is out of range
+constexpr ISC_STATUS tcTruncationLimits = 335545033;   // expected length, actual length
 
 // Blob ids: the key of the store is high word << 32 | low word.
 uint64_t blobKey(const ISC_QUAD& id);
