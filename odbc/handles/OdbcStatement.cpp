@@ -280,21 +280,27 @@ SQLRETURN OdbcStatement::sqlNumParams(SQLSMALLINT* parameterCountPtr)
     return sqlSuccess();
 }
 
+SQLLEN OdbcStatement::rowsAffected()
+{
+    if (statement->isActiveDDL())
+        return statement->getUpdateCount();
+    if (resultSet && isStaticCursor())
+        return cursorRowCount;
+    if (fetchMode != 0)
+        return static_cast<SQLLEN>(rowNumber);
+    if (statement->isActive())
+        return statement->getUpdateCount();
+    return -1;
+}
+
 SQLRETURN OdbcStatement::sqlRowCount(SQLLEN* rowCountPtr)
 {
     clearErrors();
     SQLLEN rows = -1;
     try {
-        if (statement->isActiveDDL())
-            rows = statement->getUpdateCount();
-        else if (!prepared && !resultSet)
+        if (!statement->isActiveDDL() && !prepared && !resultSet)
             return sqlReturn(SQL_ERROR, "HY010", "Function sequence error");
-        else if (resultSet && isStaticCursor())
-            rows = cursorRowCount;
-        else if (fetchMode != 0)
-            rows = static_cast<SQLLEN>(rowNumber);
-        else if (statement->isActive())
-            rows = statement->getUpdateCount();
+        rows = rowsAffected();
     } catch (MorvexLibrary::SQLException& exception) {
         postError("HY000", exception);
         return SQL_ERROR;

@@ -192,6 +192,8 @@ private:
     ExecutionStrategy currentStrategy() const;
     // Runs the strategy; the rows affected go to the diagnostics header.
     SQLRETURN runExecution();
+    // The count SQLRowCount answers once something is prepared or a result set is open.
+    SQLLEN rowsAffected();
     // Runs COMMIT or ROLLBACK through the statement (its own transaction or the connection's).
     SQLRETURN endTransaction(bool commit);
     // A current application descriptor made `wanted` (null: the implicit one).

@@ -173,12 +173,7 @@ SQLRETURN OdbcStatement::runExecution()
     SQLRETURN answer = (this->*currentStrategy())();
     if (succeeded(answer) || answer == SQL_NO_DATA) {
         // SQL_DIAG_ROW_COUNT answers what SQLRowCount answers.
-        SQLLEN rows = -1;
-        if (resultSet && isStaticCursor())
-            rows = cursorRowCount;
-        else if (statement->isActive())
-            rows = statement->getUpdateCount();
-        rowCount = rows;
+        rowCount = rowsAffected();
     }
     return answer;
 }

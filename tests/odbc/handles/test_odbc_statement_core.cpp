@@ -341,3 +341,96 @@ TEST_F(OdbcStatementCoreTest, ParameterArrayRowThatFailsOnTheServerIsMarked)
     EXPECT_EQ(99, status[2]);
     EXPECT_EQ(nullptr, statement->apd->bindOffsetPtr);
 }
+
+// --- the implementation row descriptor of a prepared select ---
+
+TEST_F(OdbcStatementCoreTest, RowDescriptorDescribesTheColumnsAndTheirLiterals)
+{
+    StatementScript(client(), "select * from kinds")
+        .column(ISC_SQL_TEXT + 1, 0, 0, 10, "C_CHAR", "KINDS")
+        .column(ISC_SQL_VARYING + 1, 0, 0, 20, "C_VARCHAR", "KINDS")
+        .column(ISC_SQL_LONG + 1, 0, 0, 4, "C_INT", "KINDS")
+        .column(ISC_SQL_LONG + 1, -2, 1, 4, "C_NUMERIC", "KINDS")
+        .column(ISC_SQL_DOUBLE + 1, 0, 0, 8, "C_DOUBLE", "KINDS")
+        .column(ISC_SQL_TYPE_DATE + 1, 0, 0, 4, "C_DATE", "KINDS")
+        .column(ISC_SQL_TIMESTAMP + 1, 0, 0, 8, "C_TS", "KINDS")
+        .column(ISC_SQL_BLOB + 1, 0, 0, 8, "C_BLOB", "KINDS");
+    OdbcStatement* statement = this->statement();
+    ASSERT_EQ(SQL_SUCCESS, statement->sqlPrepare(sql("select * from kinds"), SQL_NTS));
+    OdbcDesc* ird = statement->ird;
+    SQLSMALLINT count = 0;
+    ASSERT_EQ(SQL_SUCCESS, ird->sqlGetDescField(0, SQL_DESC_COUNT, &count, 0, nullptr));
+    ASSERT_EQ(8, count);
+
+    struct Case {
+        const char* name;
+        int type;
+        const char* prefix;
+        const char* suffix;
+    };
+    // Character literals are quoted, numbers are not, dates and times take their escapes.
+    const Case cases[] = {
+        {"C_CHAR", SQL_CHAR, "'", "'"},
+        {"C_VARCHAR", SQL_VARCHAR, "'", "'"},
+        {"C_INT", SQL_INTEGER, "", ""},
+        {"C_NUMERIC", SQL_NUMERIC, "", ""},
+        {"C_DOUBLE", SQL_DOUBLE, "", ""},
+        {"C_DATE", SQL_TYPE_DATE, "{d'", "'}"},
+        {"C_TS", SQL_TYPE_TIMESTAMP, "{ts'", "'}"},
+        {"C_BLOB", SQL_LONGVARBINARY, "", ""},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        char text[32];
+        SQLINTEGER length = -1;
+        ASSERT_EQ(SQL_SUCCESS,
+                  ird->sqlGetDescField(number, SQL_DESC_NAME, text, sizeof text, &length));
+        EXPECT_STREQ(c.name, text);
+        SQLSMALLINT type = 0;
+        ASSERT_EQ(SQL_SUCCESS, ird->sqlGetDescField(number, SQL_DESC_TYPE, &type, 0, nullptr));
+        EXPECT_EQ(c.type, type) << c.name;
+        ASSERT_EQ(SQL_SUCCESS, ird->sqlGetDescField(number, SQL_DESC_LITERAL_PREFIX, text,
+                                                    sizeof text, &length));
+        EXPECT_STREQ(c.prefix, text) << c.name;
+        ASSERT_EQ(SQL_SUCCESS, ird->sqlGetDescField(number, SQL_DESC_LITERAL_SUFFIX, text,
+                                                    sizeof text, &length));
+        EXPECT_STREQ(c.suffix, text) << c.name;
+        ASSERT_EQ(SQL_SUCCESS,
+                  ird->sqlGetDescField(number, SQL_DESC_TABLE_NAME, text, sizeof text, &length));
+        EXPECT_STREQ("KINDS", text) << c.name;
+    }
+}
+
+TEST_F(OdbcStatementCoreTest, CopyOfTheRowDescriptorKeepsTheRowBufferToItself)
+{
+    scriptSelect();
+    OdbcStatement* statement = this->statement();
+    ASSERT_EQ(SQL_SUCCESS, statement->sqlExecDirect(sql("select name, id from t"), SQL_NTS));
+    const DescRecord* column = statement->ird->findRecord(2);
+    ASSERT_NE(nullptr, column);
+    ASSERT_NE(nullptr, column->dataPtr);
+    ASSERT_NE(nullptr, column->indicatorPtr);
+
+    OdbcDesc* copy = descriptor();
+    ASSERT_EQ(SQL_SUCCESS, *copy = statement->ird);
+    EXPECT_EQ(2, copy->count);
+    for (int number = 1; number <= 2; ++number) {
+        const DescRecord* record = copy->findRecord(number);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(statement->ird->findRecord(number)->type, record->type);
+        EXPECT_EQ(nullptr, record->dataPtr) << number;
+        EXPECT_EQ(nullptr, record->indicatorPtr) << number;
+        EXPECT_EQ(nullptr, record->octetLengthPtr) << number;
+    }
+    // Through the copy as the ARD, no fetch could write into the statement's own row buffer.
+    ASSERT_EQ(SQL_SUCCESS, statement->sqlSetStmtAttr(
+                               SQL_ATTR_APP_ROW_DESC,
+                               static_cast<SQLHANDLE>(static_cast<OdbcObject*>(copy)), 0));
+    EXPECT_EQ(nullptr, statement->ard->findRecord(2)->dataPtr);
+
+    // Closing the cursor makes the row descriptor unreadable again.
+    ASSERT_EQ(SQL_SUCCESS, statement->sqlCloseCursor());
+    EXPECT_EQ(SQL_ERROR, *copy = statement->ird);
+    EXPECT_EQ(States{"HY007"}, states(*copy));
+}
