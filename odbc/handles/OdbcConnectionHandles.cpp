@@ -1,5 +1,6 @@
 // The statements and descriptors of a connection: making them, their lists, and their end.
 
+#include "access/SQLException.h"
 #include "odbc/handles/OdbcConnection.h"
 #include "odbc/handles/OdbcDesc.h"
 #include "odbc/handles/OdbcStatement.h"
@@ -36,7 +37,13 @@ SQLRETURN OdbcConnection::allocChildHandle(int handleType, SQLHANDLE* outputHand
     if (!connected || !connection)
         return sqlReturn(SQL_ERROR, "08003", "Connection does not exist");
     if (handleType == SQL_HANDLE_STMT) {
-        OdbcStatement* statement = new OdbcStatement(this, statementNumber);
+        OdbcStatement* statement;
+        try {
+            statement = new OdbcStatement(this, statementNumber);
+        } catch (MorvexLibrary::SQLException& exception) {
+            postError("HY000", exception);
+            return SQL_ERROR;
+        }
         ++statementNumber;
         statement->next = statements;
         statements = statement;

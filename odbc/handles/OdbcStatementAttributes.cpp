@@ -357,7 +357,8 @@ SQLRETURN OdbcStatement::sqlSetCursorName(const SQLCHAR* name, int length)
         const char* chars = reinterpret_cast<const char*>(name);
         size_t size = length == SQL_NTS ? std::strlen(chars) : static_cast<size_t>(length);
         // Names longer than the server takes keep their first characters, with a warning.
-        int maximum = connection->getMetaData()->getMaxCursorNameLength();
+        MorvexLibrary::DatabaseMetaData* metaData = connection->getMetaData();
+        int maximum = metaData ? metaData->getMaxCursorNameLength() : 0;
         if (maximum > 0 && size > static_cast<size_t>(maximum)) {
             size = static_cast<size_t>(maximum);
             postError("01004", JString("String data, right truncated"));

@@ -255,21 +255,35 @@ TEST_F(OdbcStatementCoreTest, CommitAndRollbackTextsEndTheConnectionsWork)
     EXPECT_EQ(1, calls("isc_rollback_transaction"));
 }
 
-TEST_F(OdbcStatementCoreTest, FailingCommitIsReportedOnTheStatement)
+TEST_F(OdbcStatementCoreTest, FailingCommitOrRollbackIsReportedOnTheStatement)
 {
     connection->sqlSetConnectAttr(SQL_ATTR_AUTOCOMMIT,
                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     StatementScript(client(), "insert into t values (5)", TC_MATCH_EXACT,
                     isc_info_sql_stmt_insert)
         .counts(1, 0, 0, 0);
-    OdbcStatement* statement = this->statement();
-    ASSERT_EQ(SQL_SUCCESS, statement->sqlExecDirect(sql("insert into t values (5)"), SQL_NTS));
-    client().scriptStatus("isc_commit_transaction", 1,
-                          {isc_arg_gds, isc_lock_conflict, isc_arg_end});
-    EXPECT_EQ(SQL_ERROR, statement->sqlExecDirect(sql("COMMIT"), SQL_NTS));
-    EXPECT_EQ(States{"40001"}, states(*statement));
-    EXPECT_NE(std::string::npos, handletest::firstMessage(*statement).find("lock conflict"));
-    EXPECT_EQ(States{}, states(*connection));
+    struct Case {
+        const char* text;
+        const char* entry;
+        ISC_STATUS code;
+        const char* state;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"COMMIT", "isc_commit_transaction", isc_lock_conflict, "40001", "lock conflict"},
+        {"ROLLBACK", "isc_rollback_transaction", isc_bad_trans_handle, "S1000",
+         "invalid transaction handle"},
+    };
+    for (const Case& c : cases) {
+        OdbcStatement* statement = this->statement();
+        ASSERT_EQ(SQL_SUCCESS, statement->sqlExecDirect(sql("insert into t values (5)"), SQL_NTS));
+        client().scriptStatus(c.entry, calls(c.entry) + 1, {isc_arg_gds, c.code, isc_arg_end});
+        EXPECT_EQ(SQL_ERROR, statement->sqlExecDirect(sql(c.text), SQL_NTS)) << c.text;
+        EXPECT_EQ(States{c.state}, states(*statement)) << c.text;
+        EXPECT_NE(std::string::npos, handletest::firstMessage(*statement).find(c.message))
+            << c.text;
+        EXPECT_EQ(States{}, states(*connection)) << c.text;
+    }
 }
 
 TEST_F(OdbcStatementCoreTest, DeclaredTransactionTakesEffectAtPrepare)
