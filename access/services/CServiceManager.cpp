@@ -17,7 +17,9 @@ namespace MorvexLibrary {
 
 namespace {
 
-constexpr size_t maxServerName = 255;
+// The service name "<server>:service_mgr" is composed in a buffer of this size.
+constexpr size_t serviceNameSize = 96;
+constexpr size_t maxServerName = serviceNameSize - sizeof(":service_mgr");
 
 bool isSet(const char* value)
 {
@@ -175,7 +177,7 @@ void CServiceManager::startService(Properties* settings, const ServiceBlock& req
     ServiceBlock attachBlock;
     buildAttachBlock(settings, attachBlock);
 
-    char serviceName[maxServerName + sizeof(":service_mgr")];
+    char serviceName[serviceNameSize];
     const char* server = settings->findValue("serverName", nullptr);
     if (isSet(server)) {
         if (strlen(server) > maxServerName)

@@ -37,7 +37,7 @@ const KnownCode knownCodes[] = {
     {isc_segment, 101, "segment buffer length shorter than expected"},
     {isc_segstr_eof, 100, "attempted retrieval of more segments than exist"},
     {isc_unavailable, -904, "unavailable database"},
-    {isc_wish_list, -902, "feature is not supported"},
+    {isc_wish_list, -901, "feature is not supported"},
     {isc_wronumarg, -902, "wrong number of arguments on call"},
     {isc_random, -901, "@1"},
     {isc_connect_reject, -923, "connection rejected by remote interface"},
