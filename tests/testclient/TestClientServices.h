@@ -68,6 +68,8 @@ int tc_service_user_count(void);
 
 namespace testclient {
 
+using ::TcServiceUser;
+
 #define TC_SERVICE_FUNCTIONS(X) \
     X(tc_service_script_lines) X(tc_service_script_data) X(tc_service_script_query_error) \
     X(tc_service_script_not_ready) X(tc_service_add_user) X(tc_service_find_user) \
