@@ -11,6 +11,7 @@
 #include "access/base/Parameters.h"
 #include "access/base/SQLError.h"
 #include "access/connection/CQmDll.h"
+#include "access/connection/IscConnection.h"
 #include "access/services/ServiceBlock.h"
 
 namespace MorvexLibrary {
@@ -82,7 +83,8 @@ Properties* CServiceManager::allocProperties()
 
 int CServiceManager::getDriverBuildKey()
 {
-    return driverBuildKey;
+    // The same key as the connection's: both halves of the driver come from one build.
+    return IscConnection::driverBuildKey;
 }
 
 int CServiceManager::addRef()

@@ -18,7 +18,6 @@ class ServiceBlock;
 
 class CServiceManager final : public ServiceManager {
 public:
-    static constexpr int driverBuildKey = 2000154;  // the version 02.00.0154 as one number
     static constexpr int replySize = 1024;
 
     CServiceManager();
