@@ -274,6 +274,12 @@ public:
     ISC_STATUS fail(ISC_STATUS code) { return fail(errorVector(code)); }
     ISC_STATUS succeed();
 
+    // Waits on the state's condition until `ready` holds, the state unlocked meanwhile.
+    template <class Predicate>
+    void wait(Predicate ready) {
+        st_.changed.wait(lock_, ready);
+    }
+
 private:
     const Script* findScript(bool wantStatus, const std::string* sql) const;
     void writeStatus(const Vector& vector);
@@ -333,6 +339,11 @@ bool parseTimestamp(const char* text, int32_t& date, uint32_t& time);
 bool parseCell(State& st, const Column& column, const char* text, Cell& out);
 // Checks a value given in the described format (TcValue) against its column.
 bool checkCell(const Column& column, const Cell& cell);
+
+// Event requests (TcEvents.cpp). A detach forgets those of its database and a reset all of
+// them; both first wait, the state unlocked meanwhile, until no event routine of theirs runs.
+void forgetEvents(Call& call, uint32_t db);
+void resetEvents(std::unique_lock<std::mutex>& lock);
 
 // Closes a statement's cursor when the transaction it was opened in has ended.
 void settleCursor(Registry& registry, StmtEntry& stmt);
