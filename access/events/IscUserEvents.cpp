@@ -35,16 +35,16 @@ IscUserEvents::IscUserEvents(IscConnection* connection, PropertiesEvents* names,
       names(eventNames(names)), callback(callback), userData(userData)
 {
     size_t length = 1;
-    for (ParameterEvent* entry = this->names->getHeadPosition(); entry;
-         entry = this->names->getNext())
+    this->names->getHeadPosition();
+    while (ParameterEvent* entry = this->names->getNext())
         length += 1 + static_cast<size_t>(entry->length) + countBytes;
     if (length > static_cast<size_t>(maxEventBlockLength))
-        throw SQLError(SYNTAX_ERROR, "the event block of %zu bytes is longer than %d bytes",
+        throw SQLError(STATE_ERROR, "the event block of %zu bytes is longer than %d bytes",
                        length, maxEventBlockLength);
     eventBlock.reserve(length);
     eventBlock.push_back(EPB_version1);
-    for (ParameterEvent* entry = this->names->getHeadPosition(); entry;
-         entry = this->names->getNext()) {
+    this->names->getHeadPosition();
+    while (ParameterEvent* entry = this->names->getNext()) {
         eventBlock.push_back(static_cast<unsigned char>(entry->length));
         eventBlock.insert(eventBlock.end(), entry->name, entry->name + entry->length);
         eventBlock.insert(eventBlock.end(), countBytes, 0);
@@ -126,7 +126,8 @@ void IscUserEvents::updateResultEvents(char* updated, int length)
     const size_t limit = bytes && length > 0 ? static_cast<size_t>(length) : 0;
     // Both blocks have the layout of the event block: its own offsets walk the updated one.
     size_t offset = 1;
-    for (ParameterEvent* entry = names->getHeadPosition(); entry; entry = names->getNext()) {
+    names->getHeadPosition();
+    while (ParameterEvent* entry = names->getNext()) {
         const size_t countAt = offset + 1 + eventBlock[offset];
         offset = countAt + countBytes;
         if (offset > limit) {

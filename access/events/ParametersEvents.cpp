@@ -23,10 +23,10 @@ ParametersEvents::~ParametersEvents()
 void ParametersEvents::putNameEvent(const char* name)
 {
     if (!name)
-        throw SQLError(SYNTAX_ERROR, "an event name is null");
+        throw SQLError(STATE_ERROR, "an event name is null");
     const size_t length = std::strlen(name);
     if (length > static_cast<size_t>(maxNameLength))
-        throw SQLError(SYNTAX_ERROR, "the event name \"%.32s...\" is longer than %d bytes", name,
+        throw SQLError(STATE_ERROR, "the event name \"%.32s...\" is longer than %d bytes", name,
                        maxNameLength);
     std::unique_ptr<char[]> copy(new char[length + 1]);
     std::memcpy(copy.get(), name, length + 1);
@@ -97,10 +97,9 @@ int ParametersEvents::release()
     return useCount;
 }
 
-ParameterEvent* ParametersEvents::getHeadPosition(int n)
+void ParametersEvents::getHeadPosition(int n)
 {
     cursor = at(n);
-    return cursor;
 }
 
 ParameterEvent* ParametersEvents::getNext()

@@ -38,10 +38,9 @@ public:
     void addRef() override;
     int release() override;
 
-    // A walk over the entries: getHeadPosition starts it at the n-th entry (and returns that
-    // entry); getNext returns the entry at the walk's position and moves past it, null at the
-    // end.
-    ParameterEvent* getHeadPosition(int n = 0);
+    // A walk over the entries: getHeadPosition starts it at the n-th entry; getNext returns
+    // the entry at the walk's position and moves past it, null at the end.
+    void getHeadPosition(int n = 0);
     ParameterEvent* getNext();
 
 private:
