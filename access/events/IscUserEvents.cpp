@@ -34,6 +34,9 @@ IscUserEvents::IscUserEvents(IscConnection* connection, PropertiesEvents* names,
     : useCount(1), connection(connection), eventId(0), eventBlockLength(0),
       names(eventNames(names)), callback(callback), userData(userData)
 {
+    // The client library would call it on a thread of its own.
+    if (!callback)
+        throw SQLError(STATE_ERROR, "the event routine is null");
     size_t length = 1;
     this->names->getHeadPosition();
     while (ParameterEvent* entry = this->names->getNext())

@@ -30,7 +30,8 @@ public:
     static constexpr int maxEventBlockLength = 32767;
 
     // Builds the event block of the names (a ParametersEvents list) and takes a reference on
-    // them. A block longer than maxEventBlockLength is refused with SQLError, nothing held.
+    // them. A null routine and a block longer than maxEventBlockLength are refused with
+    // SQLError, nothing held.
     IscUserEvents(IscConnection* connection, PropertiesEvents* names, callbackEvent callback,
                   void* userData);
 

@@ -26,8 +26,8 @@ using eventstest::eventBlock;
 using eventstest::recorder;
 
 const char databasePath[] = "/data/events.db";
-const char connectString[] = "DRIVER=" DURODE_DRIVER_PATH ";Dbname=/data/events.db;Client=" TEST_CLIENT_PATH
-                             ";UID=SYSDBA";
+const char connectString[] =
+    "DRIVER=" DURODE_DRIVER_PATH ";Dbname=/data/events.db;Client=" TEST_CLIENT_PATH ";UID=SYSDBA";
 
 testclient::TestClient& client()
 {

@@ -216,14 +216,28 @@ TEST_F(UserEventsTest, ABlockPastTheShortLengthIsRefused)
     list.back() = "ab";
     Names names(list);
     IscConnection* connection = open();
-    SQLError error = expectSqlError(
-        [&] { connection->prepareUserEvents(names.list, eventstest::applicationRoutine, nullptr); });
+    SQLError error = expectSqlError([&] {
+        connection->prepareUserEvents(names.list, eventstest::applicationRoutine, nullptr);
+    });
     EXPECT_EQ(STATE_ERROR, error.getSqlcode());
     EXPECT_STREQ("the event block of 32768 bytes is longer than 32767 bytes", error.getText());
     // Nothing was kept: the connection registers a list that fits.
     Names small({"EV_A"});
     UserEvents* events =
         connection->prepareUserEvents(small.list, eventstest::applicationRoutine, nullptr);
+    EXPECT_EQ(1, events->getCountRegisteredNameEvents());
+    events->release();
+}
+
+TEST_F(UserEventsTest, ARegistrationWithoutARoutineIsRefused)
+{
+    Names names({"EV_A"});
+    IscConnection* connection = open();
+    SQLError error =
+        expectSqlError([&] { connection->prepareUserEvents(names.list, nullptr, nullptr); });
+    EXPECT_EQ(STATE_ERROR, error.getSqlcode());
+    UserEvents* events =
+        connection->prepareUserEvents(names.list, eventstest::applicationRoutine, nullptr);
     EXPECT_EQ(1, events->getCountRegisteredNameEvents());
     events->release();
 }
