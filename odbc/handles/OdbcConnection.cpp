@@ -97,9 +97,7 @@ OdbcConnection::OdbcConnection(OdbcEnv* env)
       statementNumber(0),
       charsetCode(0),
       wcsToMbs(MorvexLibrary::locale_wcstombs),
-      mbsToWcs(MorvexLibrary::locale_mbstowcs),
-      userEvents(nullptr),
-      eventsInfo(nullptr)
+      mbsToWcs(MorvexLibrary::locale_mbstowcs)
 {
 }
 

@@ -173,8 +173,8 @@ public:
     // driver's copy of the application's event block, owned; the copy is the argument of the
     // queued request, so it is freed only once the server connection (and with it the request)
     // is gone. Both null until attribute 201 registers events.
-    MorvexLibrary::UserEvents* userEvents;
-    tagODBC_EVENTS_INFO* eventsInfo;
+    MorvexLibrary::UserEvents* userEvents = nullptr;
+    tagODBC_EVENTS_INFO* eventsInfo = nullptr;
 
 private:
     friend struct ConnectionSettings;
