@@ -300,6 +300,11 @@ private:
 ISC_STATUS checkDatabase(Registry& registry, uint32_t db);
 ISC_STATUS checkTransaction(Registry& registry, uint32_t tr);
 
+// Event requests (TcEvents.cpp). A detach forgets those of its database and a reset all of
+// them; both first wait, the state unlocked meanwhile, until no event routine of theirs runs.
+void forgetEvents(Call& call, uint32_t db);
+void resetEvents(std::unique_lock<std::mutex>& lock);
+
 // Default reply data of a database-information item for one attachment.
 bool defaultInfoItem(const DbEntry& db, int item, Bytes& data);
 
@@ -339,11 +344,6 @@ bool parseTimestamp(const char* text, int32_t& date, uint32_t& time);
 bool parseCell(State& st, const Column& column, const char* text, Cell& out);
 // Checks a value given in the described format (TcValue) against its column.
 bool checkCell(const Column& column, const Cell& cell);
-
-// Event requests (TcEvents.cpp). A detach forgets those of its database and a reset all of
-// them; both first wait, the state unlocked meanwhile, until no event routine of theirs runs.
-void forgetEvents(Call& call, uint32_t db);
-void resetEvents(std::unique_lock<std::mutex>& lock);
 
 // Closes a statement's cursor when the transaction it was opened in has ended.
 void settleCursor(Registry& registry, StmtEntry& stmt);
