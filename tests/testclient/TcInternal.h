@@ -311,6 +311,12 @@ public:
     ISC_STATUS fail(ISC_STATUS code) { return fail(errorVector(code)); }
     ISC_STATUS succeed();
 
+    // Waits on the state's condition until `ready` holds, the state unlocked meanwhile.
+    template <class Predicate>
+    void wait(Predicate ready) {
+        st_.changed.wait(lock_, ready);
+    }
+
 private:
     const Script* findScript(bool wantStatus, const std::string* sql) const;
     void writeStatus(const Vector& vector);
@@ -330,6 +336,11 @@ private:
 // Returns 0 or the error code to fail with.
 ISC_STATUS checkDatabase(Registry& registry, uint32_t db);
 ISC_STATUS checkTransaction(Registry& registry, uint32_t tr);
+
+// Event requests (TcEvents.cpp). A detach forgets those of its database and a reset all of
+// them; both first wait, the state unlocked meanwhile, until no event routine of theirs runs.
+void forgetEvents(Call& call, uint32_t db);
+void resetEvents(std::unique_lock<std::mutex>& lock);
 
 // Default reply data of a database-information item for one attachment.
 bool defaultInfoItem(const DbEntry& db, int item, Bytes& data);

@@ -80,27 +80,6 @@ extern "C" ISC_STATUS isc_array_lookup_bounds(ISC_STATUS* status, isc_db_handle*
 // ---------------------------------------------------------------------------
 // Events
 
-extern "C" ISC_STATUS isc_que_events(ISC_STATUS* status, isc_db_handle* db, ISC_LONG* eventId,
-                                     short length, const ISC_UCHAR* eventBuffer, isc_callback,
-                                     void*) {
-    Call call("isc_que_events", status);
-    CallRecord& rec = call.rec();
-    rec.dbIn = rec.dbOut = value(db);
-    rec.blocks.push_back(argBytes(eventBuffer, length));
-    rec.numbers.push_back(length);
-    rec.numbers.push_back(eventId ? *eventId : 0);
-    if (call.scripted()) return rec.result;
-    return unsupported(call);
-}
-
-extern "C" ISC_STATUS isc_cancel_events(ISC_STATUS* status, isc_db_handle* db, ISC_LONG* eventId) {
-    Call call("isc_cancel_events", status);
-    call.rec().dbIn = call.rec().dbOut = value(db);
-    call.rec().numbers.push_back(eventId ? *eventId : 0);
-    if (call.scripted()) return call.rec().result;
-    return unsupported(call);
-}
-
 extern "C" ISC_STATUS isc_wait_for_event(ISC_STATUS* status, isc_db_handle* db, short length,
                                          const ISC_UCHAR* eventBuffer, ISC_UCHAR*) {
     Call call("isc_wait_for_event", status);
