@@ -10,6 +10,7 @@
 #include "odbc/handles/OdbcError.h"
 #include "access/Properties.h"
 #include "access/SQLException.h"
+#include "access/UserEvents.h"
 
 namespace TessaleoLibrary {
 
@@ -270,13 +271,21 @@ void OdbcConnection::releaseObjects()
     MorvexLibrary::Connection* server = connection;
     connection = nullptr;
     connected = false;
-    if (!server)
+    if (userEvents) {
+        userEvents->release();
+        userEvents = nullptr;
+    }
+    if (!server) {
+        deleteEventsInfo();
         return;
+    }
     try {
         server->close();
     } catch (...) {
         // The server connection is gone either way; a failure to close it has nobody to go to.
     }
+    // Closing cancelled the queued event request: no event routine gets the copy any more.
+    deleteEventsInfo();
 }
 
 void OdbcConnection::resetSettings()

@@ -21,7 +21,10 @@
 namespace MorvexLibrary {
 class Connection;
 class DatabaseMetaData;
+class UserEvents;
 }
+
+struct tagODBC_EVENTS_INFO;
 
 namespace TessaleoLibrary {
 
@@ -186,6 +189,12 @@ public:
     int charsetCode;           // the connection's character set, taken at connect
     MorvexLibrary::WcsToMbsFunction wcsToMbs;  // its converters, taken at connect
     MorvexLibrary::MbsToWcsFunction mbsToWcs;
+    // Server events (OdbcConnectionEvents.cpp): the notifier, one reference held, and the
+    // driver's copy of the application's event block, owned; the copy is the argument of the
+    // queued request, so it is freed only once the server connection (and with it the request)
+    // is gone. Both null until attribute 201 registers events.
+    MorvexLibrary::UserEvents* userEvents = nullptr;
+    tagODBC_EVENTS_INFO* eventsInfo = nullptr;
 
 private:
     friend struct ConnectionSettings;
@@ -195,6 +204,14 @@ private:
     SQLRETURN integerAttribute(T number, SQLPOINTER value, SQLINTEGER* lengthPtr);
     // Attributes 201 to 203 and 4000.
     SQLRETURN setDriverAttribute(int attribute, SQLPOINTER value, int length);
+    // Attribute 201: registers the events of the application's block.
+    SQLRETURN initUserEvents(SQLPOINTER block);
+    // Attribute 202: applies the updated block of `length` bytes and copies every event's count
+    // and changed flag into the application's entries.
+    SQLRETURN updateResultEvents(SQLPOINTER updated, int length);
+    // Attribute 203: queues the registered events again.
+    SQLRETURN requeueEvents();
+    void deleteEventsInfo();
     // The environment forgets the share once none of its connections is connected.
     void forgetShareIfUnused();
     // SQL_HANDLE_STMT and SQL_HANDLE_DESC of allocHandle.

@@ -1,5 +1,5 @@
 // End to end: statements and descriptors of the built driver through unixODBC's driver manager,
-// on a data source of the test client library. DDL and the three modifying statements, executed
+// on a database of the test client library. DDL and the three modifying statements, executed
 // directly and prepared, with their row counts; result columns; statement attributes read back
 // into pre-filled cells; an application descriptor made the ARD and freed; descriptor fields and
 // records; server errors with their SQLSTATEs.
@@ -27,13 +27,13 @@ class EndToEndStatementTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        endtoend::OdbcConfiguration::get();
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
         ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
                                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc));
-        ASSERT_EQ(SQL_SUCCESS, SQLConnect(dbc, sqlText("durode_a"), SQL_NTS, nullptr, 0,
-                                          nullptr, 0))
+        std::string in = endtoend::driverConnectString("/data/statements.db");
+        ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(dbc, nullptr, sqlText(in.c_str()), SQL_NTS,
+                                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))
             << states(SQL_HANDLE_DBC, dbc);
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))
             << states(SQL_HANDLE_DBC, dbc);

@@ -1,59 +1,26 @@
 #pragma once
 
-// Shared frame of the end-to-end tests: the ODBC configuration the driver manager reads (the
-// built driver registered as "DuroDe" in a temporary ODBCSYSINI directory, and the data
-// sources durode_a and durode_b on the test client library), the test client library itself,
-// and the diagnostic records of a handle read through the driver manager.
-//
-// The driver manager reads its configuration path once per process, so the directory is made
-// once, before the first ODBC call, and lives until the process ends. Every end-to-end source
-// that writes the configuration writes the same one.
+// Shared frame of the end-to-end tests: a connection string that names the built driver by its
+// path (so no ODBC configuration is read), the test client library, and the diagnostic records
+// of a handle read through the driver manager.
 
 #include <sql.h>
 #include <sqlext.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/OdbcTestSupport.h"
 #include "tests/testclient/TestClientControl.h"
 
 namespace endtoend {
 
-class OdbcConfiguration {
-public:
-    static OdbcConfiguration& get()
-    {
-        static OdbcConfiguration configuration;
-        return configuration;
-    }
-
-private:
-    OdbcConfiguration()
-    {
-        std::ofstream(dir.file("odbcinst.ini")) << "[DuroDe]\n"
-                                                   "Description = DuroDe test driver\n"
-                                                   "Driver = " DURODE_DRIVER_PATH "\n";
-        std::ofstream(dir.file("odbc.ini")) << "[durode_a]\n"
-                                               "Driver = DuroDe\n"
-                                               "Dbname = /data/a.db\n"
-                                               "Client = " TEST_CLIENT_PATH "\n"
-                                               "User = SYSDBA\n"
-                                               "Role = CLERK\n"
-                                               "\n"
-                                               "[durode_b]\n"
-                                               "Driver = DuroDe\n"
-                                               "Dbname = /data/b.db\n"
-                                               "Client = " TEST_CLIENT_PATH "\n"
-                                               "User = SYSDBA\n";
-        setenv("ODBCSYSINI", dir.path.c_str(), 1);
-        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
-    }
-
-    odbctest::TemporaryDirectory dir;
-};
+// A connection string of the built driver, named by its path (no configuration needed), on
+// the test client library.
+inline std::string driverConnectString(const char* database)
+{
+    return std::string("DRIVER=" DURODE_DRIVER_PATH ";Dbname=") + database +
+           ";Client=" TEST_CLIENT_PATH ";UID=SYSDBA";
+}
 
 inline testclient::TestClient& client()
 {
