@@ -150,7 +150,9 @@ public:
     FetchStep fetchNext;
     MorvexLibrary::InternalStatement* statement;  // one reference
     MorvexLibrary::StatementMetaData* resultSetMetaData;
-    OdbcStatement* auxiliaryStatement;  // made by SQL_ADD; owned
+    // Made by SQL_ADD; owned. It is taken off the connection's list when it is made (the
+    // connection would otherwise delete it a second time at disconnect).
+    OdbcStatement* auxiliaryStatement;
     int columnCount;
     bool outParamsRegistered;
     bool hasOutputParams;
