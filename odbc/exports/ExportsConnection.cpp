@@ -1,33 +1,9 @@
 // Exported connection functions: connecting and disconnecting, the connection attributes (ODBC 3
 // and ODBC 2 forms), SQLNativeSql, and the driver information of SQLGetInfo and SQLGetFunctions.
 
-#include "odbc/exports/ExportFrame.h"
-#include "odbc/handles/SafeThread.h"
+#include "odbc/exports/ExportCalls.h"
 
 using namespace TessaleoLibrary;
-
-namespace {
-
-// Runs `call` on the connection under its guard.
-template <typename Call>
-SQLRETURN onConnection(SQLHDBC handle, Call&& call)
-{
-    if (!handle)
-        return SQL_INVALID_HANDLE;
-    OdbcConnection* connection = asConnection(handle);
-    return exportCall(connection, [&] {
-        SafeConnectThread guard(connection);
-        return call(*connection);
-    });
-}
-
-// SQL_LEN_BINARY_ATTR(n) stands for a binary value of n bytes.
-int attributeLength(SQLINTEGER length)
-{
-    return length < -99 ? -100 - length : length;
-}
-
-}  // namespace
 
 DURODE_EXPORT SQLRETURN SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName,
                                    SQLSMALLINT NameLength1, SQLCHAR* UserName,

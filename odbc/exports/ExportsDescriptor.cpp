@@ -1,27 +1,9 @@
 // Exported descriptor functions: the fields and records of a descriptor, the copy of one
 // descriptor into another, and the freeing of descriptors the application allocated.
 
-#include "odbc/exports/ExportHandles.h"
-#include "odbc/handles/SafeThread.h"
+#include "odbc/exports/ExportCalls.h"
 
 using namespace TessaleoLibrary;
-
-namespace {
-
-// Runs `call` on the descriptor under its connection's guard.
-template <typename Call>
-SQLRETURN onDescriptor(SQLHDESC handle, Call&& call)
-{
-    if (!handle)
-        return SQL_INVALID_HANDLE;
-    OdbcDesc* descriptor = asDescriptor(handle);
-    return exportCall(descriptor, [&] {
-        SafeConnectThread guard(descriptor->connection);
-        return call(*descriptor);
-    });
-}
-
-}  // namespace
 
 namespace TessaleoLibrary {
 

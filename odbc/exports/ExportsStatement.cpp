@@ -2,43 +2,9 @@
 // (ODBC 3 and ODBC 2 forms), cursor names, preparing and executing, closing and cancelling, and
 // the counts of results and parameters.
 
-#include "odbc/exports/ExportHandles.h"
-#include "odbc/handles/SafeThread.h"
+#include "odbc/exports/ExportCalls.h"
 
 using namespace TessaleoLibrary;
-
-namespace {
-
-// Counts the call as running on the statement for the time it takes (SQLCancel reads it).
-class ActiveCall {
-public:
-    explicit ActiveCall(OdbcStatement* statement) : statement(statement)
-    {
-        ++statement->activeCalls;
-    }
-    ~ActiveCall() { --statement->activeCalls; }
-    ActiveCall(const ActiveCall&) = delete;
-    ActiveCall& operator=(const ActiveCall&) = delete;
-
-private:
-    OdbcStatement* statement;
-};
-
-// Runs `call` on the statement under its connection's guard.
-template <typename Call>
-SQLRETURN onStatement(SQLHSTMT handle, Call&& call)
-{
-    if (!handle)
-        return SQL_INVALID_HANDLE;
-    OdbcStatement* statement = asStatement(handle);
-    return exportCall(statement, [&] {
-        ActiveCall active(statement);
-        SafeConnectThread guard(statement->connection);
-        return call(*statement);
-    });
-}
-
-}  // namespace
 
 namespace TessaleoLibrary {
 
@@ -87,8 +53,7 @@ DURODE_EXPORT SQLRETURN SQLGetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attr
                                        SQLPOINTER Value, SQLINTEGER BufferLength,
                                        SQLINTEGER* StringLength)
 {
-    // SQL_LEN_BINARY_ATTR(n) stands for a binary buffer of n bytes.
-    int bufferLength = BufferLength < -99 ? -100 - BufferLength : BufferLength;
+    int bufferLength = attributeLength(BufferLength);
     return onStatement(StatementHandle, [&](OdbcStatement& statement) {
         return statement.sqlGetStmtAttr(Attribute, Value, bufferLength, StringLength);
     });

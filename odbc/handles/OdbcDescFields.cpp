@@ -406,8 +406,7 @@ SQLRETURN OdbcDesc::textField(int fieldIdentifier, const DescRecord* record, SQL
     default:
         return sqlReturn(SQL_ERROR, "HY091", invalidField);
     }
-    return returnStringInfo(value, static_cast<SQLSMALLINT>(bufferLength), stringLength,
-                            text->getString());
+    return returnStringInfo(value, bufferLength, stringLength, text->getString());
 }
 
 SQLRETURN OdbcDesc::sqlSetDescRec(int recNumber, int type, int subType, SQLLEN length,
