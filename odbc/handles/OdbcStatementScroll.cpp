@@ -102,7 +102,8 @@ SQLRETURN OdbcStatement::sqlFetchScrollCursorStatic(int orientation, SQLLEN offs
             rowsInRowset = 0;
             return SQL_NO_DATA;
         }
-        target = at(start + static_cast<SQLLEN>(lastRowsetSize));
+        // From before the first row the next rowset is the first.
+        target = at(resultSet->isBeforeFirst() ? 0 : start + static_cast<SQLLEN>(lastRowsetSize));
         break;
     case SQL_FETCH_FIRST:
         target = at(0);
@@ -149,6 +150,7 @@ SQLRETURN OdbcStatement::sqlFetchScrollCursorStatic(int orientation, SQLLEN offs
     if (target.move == Move::BeforeFirst) {
         resultSet->beforeFirst();
         setRowsetStart(0);
+        lastRowsetSize = 0;
     } else if (target.move == Move::AfterLast) {
         resultSet->afterLast();
         setRowsetStart(rows > 0 ? rows - 1 : 0);
