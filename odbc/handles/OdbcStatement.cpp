@@ -65,7 +65,8 @@ OdbcStatement::OdbcStatement(OdbcConnection* connection, int number)
       maxLength(0),
       prepared(false),
       rowsetStart(0),
-      rowsInRowset(0)
+      rowsInRowset(0),
+      rowInRowset(0)
 {
     // The server statement first: when it cannot be had nothing else has been made.
     statement = connection->connection->createInternalStatement();

@@ -206,6 +206,7 @@ public:
     bool prepared;  // a text was prepared: a server statement or a driver command
     SQLULEN rowsetStart;   // 0-based first row of the static cursor's rowset in hand
     SQLULEN rowsInRowset;  // rows the last fetch delivered (0: no row in hand)
+    SQLULEN rowInRowset;   // 0-based row of the rowset that SQLGetData reads (SQLSetPos)
 
 private:
     // The conversions' target offsets during one fetch: they point at these cells until the

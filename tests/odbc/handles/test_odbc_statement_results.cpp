@@ -595,6 +595,29 @@ TEST_F(StatementResults, GetDataOfTheRowInHand)
     EXPECT_EQ(States{"24000"}, states(*stmt));
 }
 
+// A forward-only block cursor holds the last row of its rowset: SQLGetData reads it once
+// SQLSetPos has positioned there, and refuses to pass another row off as it.
+TEST_F(StatementResults, GetDataInAForwardBlock)
+{
+    scriptRows(5);
+    OdbcStatement* stmt = executed();
+    setAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, 3);
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlFetch());
+    SQLINTEGER id = 0;
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQL_ERROR, stmt->sqlGetData(1, SQL_C_SLONG, &id, 4, &indicator));
+    EXPECT_EQ(States{"HY109"}, states(*stmt));
+    EXPECT_EQ(SQL_ERROR, stmt->sqlSetPos(1, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlSetPos(3, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlGetData(1, SQL_C_SLONG, &id, 4, &indicator));
+    EXPECT_EQ(3, id);
+    // The last, partial rowset: its last row is row 2.
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlFetch());
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlSetPos(2, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlGetData(1, SQL_C_SLONG, &id, 4, &indicator));
+    EXPECT_EQ(5, id);
+}
+
 // Columns bound before the statement is prepared are bound when its columns are known.
 TEST_F(StatementResults, BindingBeforeExecution)
 {
