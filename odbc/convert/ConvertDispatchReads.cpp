@@ -108,7 +108,7 @@ ConversionFunction OdbcConvert::chooseFromGuid(DescRecord*, DescRecord* to, bool
     }
 }
 
-// Server text read as narrow text, wide text or bytes. Only a server record holds the server's
+// Server text read as narrow text, wide text, bytes or date and time structs. Only a server record holds the server's
 // layouts: VARCHAR ("vary") a 16-bit length and the bytes, CHAR the bytes of the column's
 // length. Text of a wide character set read as bytes delivers every byte; an ARRAY column is
 // read through its array object as its text form (or its elements' bytes).
@@ -143,6 +143,12 @@ ConversionFunction OdbcConvert::chooseTextReader(DescRecord* from, DescRecord* t
         return catalog ? &C::convVarStringSystemToStringW : &C::convVarStringToStringW;
     case ConvGroup::Binary:
         return vary ? &C::convVarStringToBinary : &C::convStringToBinary;
+    case ConvGroup::Date:
+        return vary ? &C::convVarStringToTagDate : &C::convStringToTagDate;
+    case ConvGroup::Time:
+        return vary ? &C::convVarStringToTagTime : &C::convStringToTagTime;
+    case ConvGroup::Timestamp:
+        return vary ? &C::convVarStringToTagTimestamp : &C::convStringToTagTimestamp;
     default:
         return nullptr;
     }

@@ -266,6 +266,15 @@ public:
     int convGuidToString(DescRecord* from, DescRecord* to);
     int convGuidToStringW(DescRecord* from, DescRecord* to);
 
+    // Server CHAR and VARCHAR text read as date, time and timestamp structs: the ODBC literal
+    // forms and their escapes (ConvertTextDates.cpp).
+    int convStringToTagDate(DescRecord* from, DescRecord* to);
+    int convStringToTagTime(DescRecord* from, DescRecord* to);
+    int convStringToTagTimestamp(DescRecord* from, DescRecord* to);
+    int convVarStringToTagDate(DescRecord* from, DescRecord* to);
+    int convVarStringToTagTime(DescRecord* from, DescRecord* to);
+    int convVarStringToTagTimestamp(DescRecord* from, DescRecord* to);
+
     // Server text read into application buffers piece by piece (ConvertTextReads.cpp):
     // VARCHAR (`VarString`), CHAR (`String`) and the VARCHAR of a catalog result set
     // (`VarStringSystem`) as narrow text, wide text or bytes.
