@@ -96,6 +96,7 @@ Blob* OdbcConvert::loadBlob(DescRecord* from, char* cell, bool rowChanged, bool&
     const bool staticRows = rowSource && rowSource->rowsFromStaticCursor();
     direct = boundColumnMode && !staticRows && !blob->isArray();
     if (direct) {
+        blob->bind(rowSource ? rowSource->serverStatement() : nullptr, cell);
         blob->directOpenBlob(cell);
         return blob;
     }

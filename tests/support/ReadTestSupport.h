@@ -201,6 +201,7 @@ protected:
     struct Pieces {
         std::string value;
         std::vector<SQLLEN> lengths;
+        std::vector<size_t> sizes;  // bytes each piece held
         std::vector<int> codes;
         bool guardsIntact = true;
     };
@@ -240,6 +241,7 @@ protected:
                 }
             }
             pieces.value += to.written(stored);
+            pieces.sizes.push_back(stored);
         }
         return pieces;
     }
