@@ -246,18 +246,8 @@ ConversionFunction OdbcConvert::chooseFromNumber(DescRecord* from, DescRecord* t
     }
 }
 
-// Dates, times and timestamps to text, numbers, structs and byte images, and the ODBC structs
-// sent to date and time parameters: no conversion yet.
-ConversionFunction OdbcConvert::chooseFromDateTime(DescRecord*, DescRecord*, bool)
-{
-    return nullptr;
-}
-
-// GUIDs to text: no conversion yet.
-ConversionFunction OdbcConvert::chooseFromGuid(DescRecord*, DescRecord*, bool)
-{
-    return nullptr;
-}
+// Dates, times, timestamps and GUIDs: chooseFromDateTime and chooseFromGuid, with the readers
+// of server text and blobs, are in ConvertDispatchReads.cpp.
 
 // Text sources: server CHAR and VARCHAR columns read as text, bytes or numbers, and application
 // text sent to parameters: no conversion yet. The rules their choice must keep:
@@ -267,8 +257,12 @@ ConversionFunction OdbcConvert::chooseFromGuid(DescRecord*, DescRecord*, bool)
 //   read through its array object;
 // - wide-charset text read as SQL_C_BINARY delivers every byte (no text reader);
 // - text sent to a blob or array parameter goes through the blob writers, never into the id.
-ConversionFunction OdbcConvert::chooseFromText(DescRecord*, DescRecord*, bool)
+ConversionFunction OdbcConvert::chooseFromText(DescRecord* from, DescRecord* to, bool srv)
 {
+    if (!srv) {
+        if (ConversionFunction reader = chooseTextReader(from, to))
+            return reader;
+    }
     return nullptr;
 }
 
@@ -276,8 +270,12 @@ ConversionFunction OdbcConvert::chooseFromText(DescRecord*, DescRecord*, bool)
 // parameters: no conversion yet. An SQL_C_BINARY value sent to a character column is sent as
 // its bytes; only a blob or array parameter takes the blob writers; an ARRAY column is no
 // number.
-ConversionFunction OdbcConvert::chooseFromBinary(DescRecord*, DescRecord*, bool)
+ConversionFunction OdbcConvert::chooseFromBinary(DescRecord* from, DescRecord* to, bool srv)
 {
+    if (!srv) {
+        if (ConversionFunction reader = chooseBlobReader(from, to))
+            return reader;
+    }
     return nullptr;
 }
 
