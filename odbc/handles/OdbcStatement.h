@@ -22,6 +22,7 @@
 
 #include <atomic>
 
+#include "odbc/convert/OdbcConvert.h"
 #include "odbc/handles/CBindColumn.h"
 #include "odbc/handles/OdbcObject.h"
 
@@ -38,7 +39,7 @@ class OdbcConnection;
 class OdbcConvert;
 class OdbcDesc;
 
-class OdbcStatement : public OdbcObject {
+class OdbcStatement : public OdbcObject, public ConvertRowSource {
 public:
     typedef SQLRETURN (OdbcStatement::*ExecutionStrategy)();
     typedef bool (MorvexLibrary::ResultSet::*FetchStep)();
@@ -142,6 +143,10 @@ public:
 
     bool isStaticCursor() const;
     unsigned int getCurrentFetched() const { return currentFetched; }
+    // What the piecewise readers ask of the rows they read.
+    unsigned int rowCounter() const override { return currentFetched; }
+    bool rowsFromStaticCursor() const override { return staticCursorInUse; }
+    MorvexLibrary::Statement* serverStatement() override { return *this; }
     operator MorvexLibrary::Statement*();
     MorvexLibrary::StatementMetaData* getStatementMetaDataIRD();
     // The ODBC version the application declared on its environment.

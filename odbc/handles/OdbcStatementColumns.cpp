@@ -315,6 +315,8 @@ int OdbcStatement::prepareGetData(int column, DescRecord* app)
         postError("07006", JString("Restricted data type attribute violation"));
         return -1;
     }
+    // A column read again with another type starts again from its beginning.
+    impl->currentFetched = ~currentFetched;
     app->isPrepared = true;
     *(*listBindGetData)(column) = CBindColumn(column, impl, app);
     return 0;

@@ -111,6 +111,20 @@ const TypeCase typeCases[] = {
     {"double precision", ISC_SQL_DOUBLE + 1, 0, 0, 8, "2.25", SQL_C_DOUBLE,
      bytesOf<SQLDOUBLE>(2.25), "2.25"},
     {"boolean", ISC_SQL_BOOLEAN + 1, 0, 0, 1, "true", SQL_C_BIT, bytesOf<SQLCHAR>(1), "1"},
+    {"varchar(20)", ISC_SQL_VARYING + 1, 0, 0, 20, "hello", SQL_C_CHAR, std::string("hello", 6),
+     "hello"},
+    {"char(5)", ISC_SQL_TEXT + 1, 0, 0, 5, "ab", SQL_C_CHAR, std::string("ab   ", 6), "ab   "},
+    {"date", ISC_SQL_TYPE_DATE + 1, 0, 0, 4, "2024-02-29", SQL_C_TYPE_DATE,
+     bytesOf(SQL_DATE_STRUCT{2024, 2, 29}), "2024-02-29"},
+    {"time", ISC_SQL_TYPE_TIME + 1, 0, 0, 4, "13:14:15", SQL_C_TYPE_TIME,
+     bytesOf(SQL_TIME_STRUCT{13, 14, 15}), "13:14:15"},
+    {"timestamp", ISC_SQL_TIMESTAMP + 1, 0, 0, 8, "2024-02-29 13:14:15.1234",
+     SQL_C_TYPE_TIMESTAMP, bytesOf(SQL_TIMESTAMP_STRUCT{2024, 2, 29, 13, 14, 15, 123400000}),
+     "2024-02-29 13:14:15.1234"},
+    {"blob sub_type text", ISC_SQL_BLOB + 1, 0, 1, 8, "a text blob", SQL_C_CHAR,
+     std::string("a text blob", 12), "a text blob"},
+    {"blob sub_type binary", ISC_SQL_BLOB + 1, 0, 0, 8, "bytes", SQL_C_BINARY, "bytes",
+     "6279746573"},
 };
 
 TEST_F(EndToEndResultsTest, EachTypeWithItsNaturalCTypeAndAsText)
@@ -129,8 +143,11 @@ TEST_F(EndToEndResultsTest, EachTypeWithItsNaturalCTypeAndAsText)
         SQLLEN indicator = filledLength;
         ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, c.cType, value, sizeof value, &indicator))
             << stmtStates();
-        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt)) << stmtStates();
-        EXPECT_EQ(static_cast<SQLLEN>(c.natural.size()), indicator);
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt)) << stmtStates() << " "
+                                               << endtoend::diagnostics(SQL_HANDLE_STMT, stmt)[0].message;
+        // Text lengths leave out the terminator.
+        SQLLEN naturalLength = static_cast<SQLLEN>(c.natural.size()) - (c.cType == SQL_C_CHAR);
+        EXPECT_EQ(naturalLength, indicator);
         EXPECT_EQ(c.natural, std::string(reinterpret_cast<char*>(value), c.natural.size()));
         EXPECT_EQ(fill, value[c.natural.size()]);
         // The same row as text.

@@ -618,6 +618,71 @@ TEST_F(StatementResults, GetDataInAForwardBlock)
     EXPECT_EQ(5, id);
 }
 
+// SQLGetData returns a long value in pieces: each call the next part with "01004" and the
+// length still to come, then the last part, then SQL_NO_DATA; another row starts afresh.
+TEST_F(StatementResults, GetDataInPieces)
+{
+    StatementScript(client(), "select v, b from texts")
+        .column(ISC_SQL_VARYING + 1, 0, 0, 20, "V", "TEXTS")
+        .column(ISC_SQL_VARYING + 1, 0, 1, 8, "B", "TEXTS")
+        .row({"hello world", "abcdefg"})
+        .row({"second", "xy"});
+    OdbcStatement* stmt = executed("select v, b from texts");
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlFetch());
+    struct Piece {
+        SQLRETURN result;
+        const char* text;
+        SQLLEN length;
+    };
+    const struct {
+        SQLLEN bufferLength;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {4, {{SQL_SUCCESS_WITH_INFO, "hel", 11}, {SQL_SUCCESS_WITH_INFO, "lo ", 8},
+             {SQL_SUCCESS_WITH_INFO, "wor", 5}, {SQL_SUCCESS, "ld", 2}}},
+        {11, {{SQL_SUCCESS_WITH_INFO, "hello worl", 11}, {SQL_SUCCESS, "d", 1}}},
+        {12, {{SQL_SUCCESS, "hello world", 11}}},
+        {13, {{SQL_SUCCESS, "hello world", 11}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bufferLength);
+        // A bound type change starts the column again.
+        char scratch[4];
+        SQLLEN ignored;
+        stmt->sqlGetData(1, SQL_C_BINARY, scratch, 1, &ignored);
+        for (const Piece& piece : c.pieces) {
+            char text[16];
+            std::memset(text, fill, sizeof text);
+            SQLLEN length = filledLength;
+            ASSERT_EQ(piece.result, stmt->sqlGetData(1, SQL_C_CHAR, text, c.bufferLength, &length));
+            EXPECT_STREQ(piece.text, text);
+            EXPECT_EQ(piece.length, length);
+            EXPECT_EQ(fill, static_cast<unsigned char>(text[c.bufferLength]));
+        }
+        char text[16];
+        SQLLEN length;
+        EXPECT_EQ(SQL_NO_DATA, stmt->sqlGetData(1, SQL_C_CHAR, text, c.bufferLength, &length));
+    }
+    // Bytes in pieces of 3.
+    const char* parts[] = {"abc", "def", "g"};
+    const SQLLEN remaining[] = {7, 4, 1};
+    for (int k = 0; k < 3; ++k) {
+        char bytes[4] = {};
+        SQLLEN length = filledLength;
+        SQLRETURN expected = k < 2 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+        ASSERT_EQ(expected, stmt->sqlGetData(2, SQL_C_BINARY, bytes, 3, &length)) << k;
+        EXPECT_EQ(std::string(parts[k]), std::string(bytes, std::strlen(parts[k])));
+        EXPECT_EQ(remaining[k], length);
+    }
+    // The next row starts afresh.
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlFetch());
+    char text[4];
+    SQLLEN length = 0;
+    ASSERT_EQ(SQL_SUCCESS_WITH_INFO, stmt->sqlGetData(1, SQL_C_CHAR, text, 4, &length));
+    EXPECT_STREQ("sec", text);
+    EXPECT_EQ(6, length);
+}
+
 // Columns bound before the statement is prepared are bound when its columns are known.
 TEST_F(StatementResults, BindingBeforeExecution)
 {
