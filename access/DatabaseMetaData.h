@@ -218,6 +218,11 @@ public:
     virtual void LockThread() = 0;
     virtual void UnLockThread() = 0;
     virtual int objectVersion() = 0;
+    // The bitmask SQLGetInfo answers for SQL_STRING_FUNCTIONS, SQL_NUMERIC_FUNCTIONS,
+    // SQL_TIMEDATE_FUNCTIONS, SQL_SYSTEM_FUNCTIONS, SQL_TIMEDATE_ADD_INTERVALS and
+    // SQL_TIMEDATE_DIFF_INTERVALS: the functions and intervals whose escapes the connected
+    // server runs once translated. 0 for any other type.
+    virtual unsigned int getScalarFunctionBitmask(int infoType) = 0;
 
 protected:
     ~DatabaseMetaData() = default;
