@@ -246,7 +246,7 @@ SqlValue textValue(const std::string& text, Type type = Type::Varchar, int64_t l
     v.type = type;
     v.text = text;
     int64_t n = length >= 0 ? length : characterCount(text);
-    v.length = static_cast<int>(n > 0 ? n : 1);
+    v.length = static_cast<int>(n > 0 ? n : 0);
     return v;
 }
 

@@ -120,9 +120,32 @@ bool checkNames(const std::string& sql, int version, Vector& error) {
         // CHAR(n) and VARCHAR(n) after AS are types, not calls.
         if (k > 0 && words[k - 1].name == "AS") continue;
         int since = builtinSince(word.name);
-        if (since < 0 || (since > 0 && since <= version)) continue;
-        error = functionUnknown(word.name);
-        return false;
+        if (since == 0 || since > version) {
+            error = functionUnknown(word.name);
+            return false;
+        }
+        // SUBSTRING takes FROM and FOR, never a list: the server stops at the first comma.
+        if (word.name == "SUBSTRING") {
+            int depth = 0;
+            for (size_t i = next; i < sql.size(); ++i) {
+                size_t past = skipOpaque(sql, i);
+                if (past != i) {
+                    i = past - 1;
+                    continue;
+                }
+                if (sql[i] == '(') ++depth;
+                if (sql[i] == ')' && --depth == 0) break;
+                if (sql[i] == ',' && depth == 1) {
+                    error = errorVector(isc_dsql_error,
+                                        {isc_arg_gds, isc_sqlerr, isc_arg_number, -104,
+                                         isc_arg_gds, isc_dsql_token_unk_err, isc_arg_number, 1,
+                                         isc_arg_number, static_cast<ISC_STATUS>(i + 1),
+                                         isc_arg_gds, isc_random, isc_arg_string,
+                                         reinterpret_cast<ISC_STATUS>(intern(","))});
+                    return false;
+                }
+            }
+        }
     }
     return true;
 }
@@ -200,12 +223,16 @@ Column describe(const SqlValue& value, const std::string& name) {
     case Type::Bigint: column.sqltype = ISC_SQL_INT64 + 1; column.sqllen = 8; break;
     case Type::Double: column.sqltype = ISC_SQL_DOUBLE + 1; column.sqllen = 8; break;
     case Type::Char:
-    case Type::Varchar:
-        // Characters of the connection's set, four bytes each.
+    case Type::Varchar: {
+        // Bytes as they are (character set NONE): the declared characters, or the bytes of a
+        // value that takes more.
         column.sqltype = value.type == Type::Char ? ISC_SQL_TEXT + 1 : ISC_SQL_VARYING + 1;
-        column.sqlsubtype = 4;
-        column.sqllen = static_cast<short>((value.length > 0 ? value.length : 1) * 4);
+        column.sqlsubtype = 0;
+        size_t bytes = value.length > 0 ? static_cast<size_t>(value.length) : 1;
+        if (value.text.size() > bytes) bytes = value.text.size();
+        column.sqllen = static_cast<short>(bytes > 32767 ? 32767 : bytes);
         break;
+    }
     case Type::Date: column.sqltype = ISC_SQL_TYPE_DATE + 1; column.sqllen = 4; break;
     case Type::Time: column.sqltype = ISC_SQL_TYPE_TIME + 1; column.sqllen = 4; break;
     case Type::Timestamp: column.sqltype = ISC_SQL_TIMESTAMP + 1; column.sqllen = 8; break;
