@@ -11,11 +11,9 @@ namespace sqleval {
 
 using Type = SqlValue::Type;
 
-// Server error codes of evaluation failures.
-constexpr ISC_STATUS tcNumericOutOfRange = 335544916;  // numeric value is out of range
-constexpr ISC_STATUS tcIntegerDivideByZero = 335544778;
-constexpr ISC_STATUS tcFloatDivideByZero = 335544772;
-constexpr ISC_STATUS tcExpectedLength = 335545033;     // expected length @1, actual @2
+// Server error codes of evaluation failures (the arithmetic ones are the test client's shared
+// codes: tcNumericOutOfRange, tcIntegerDivideByZero, tcFloatDivideByZero).
+constexpr ISC_STATUS tcExpectedLength = tcTruncationLimits;  // expected length @1, actual @2
 constexpr ISC_STATUS tcFunctionUnknown = 335544586;
 
 // Something the emulation does not know: the statement is answered as without evaluation.
