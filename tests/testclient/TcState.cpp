@@ -31,6 +31,7 @@ void State::reset() {
     blobStore.clear();
     nextBlobId = 1;
     logging = true;
+    strictParameters = false;
 }
 
 const char* intern(const std::string& text) {

@@ -86,6 +86,9 @@ const KnownCode knownCodes[] = {
     {tcSingSelectErr, -811, "multiple rows in singleton select"},
     {tcUnpreparedStmt, -901, "Attempt to execute an unprepared dynamic SQL statement."},
     {tcStringTruncation, -802, "string right truncation"},
+    {335544849, -104, "Malformed string"},
+    {335544916, -802, "numeric value is out of range"},
+    {335545033, -802, "expected length @1, actual @2"},
 };
 
 const KnownCode* findKnown(long code) {
