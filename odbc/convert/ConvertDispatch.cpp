@@ -267,8 +267,17 @@ ConversionFunction OdbcConvert::chooseFromGuid(DescRecord*, DescRecord*, bool)
 //   read through its array object;
 // - wide-charset text read as SQL_C_BINARY delivers every byte (no text reader);
 // - text sent to a blob or array parameter goes through the blob writers, never into the id.
-ConversionFunction OdbcConvert::chooseFromText(DescRecord*, DescRecord*, bool)
+ConversionFunction OdbcConvert::chooseFromText(DescRecord* from, DescRecord* to, bool srv)
 {
+    if (srv)
+        return chooseTextToParameter(from, to);
+    if (ConversionFunction chosen = chooseTextToNumber(from, to))
+        return chosen;
+    // Server CHAR text into a record typed SQL_VARCHAR: the varying layout.
+    ConvGroup target = convGroup(to->conciseType);
+    if (from->isIndicatorSqlda && from->type != SQL_VARCHAR && from->type != SQL_WVARCHAR &&
+        to->type == SQL_VARCHAR && (target == ConvGroup::Char || target == ConvGroup::WChar))
+        return &C::convStringToVarString;
     return nullptr;
 }
 
@@ -276,8 +285,10 @@ ConversionFunction OdbcConvert::chooseFromText(DescRecord*, DescRecord*, bool)
 // parameters: no conversion yet. An SQL_C_BINARY value sent to a character column is sent as
 // its bytes; only a blob or array parameter takes the blob writers; an ARRAY column is no
 // number.
-ConversionFunction OdbcConvert::chooseFromBinary(DescRecord*, DescRecord*, bool)
+ConversionFunction OdbcConvert::chooseFromBinary(DescRecord* from, DescRecord* to, bool srv)
 {
+    if (srv)
+        return chooseBinaryToParameter(from, to);
     return nullptr;
 }
 

@@ -29,6 +29,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "odbc/handles/DescRecord.h"
@@ -195,6 +196,48 @@ public:
     int convDoubleToString(DescRecord* from, DescRecord* to);
     int convDoubleToStringW(DescRecord* from, DescRecord* to);
 
+    // Server text read into numbers (ConvertTextToNumbers.cpp): CHAR columns (narrow or wide
+    // character set), VARCHAR columns, VARCHAR columns of a wide character set. The text must be
+    // a number literal ("22018" otherwise) that the target holds ("22003" otherwise).
+    int convStringToTinyInt(DescRecord* from, DescRecord* to);
+    int convStringToShort(DescRecord* from, DescRecord* to);
+    int convStringToLong(DescRecord* from, DescRecord* to);
+    int convStringToBigint(DescRecord* from, DescRecord* to);
+    int convStringToFloat(DescRecord* from, DescRecord* to);
+    int convStringToDouble(DescRecord* from, DescRecord* to);
+    int convVarStringToTinyInt(DescRecord* from, DescRecord* to);
+    int convVarStringToShort(DescRecord* from, DescRecord* to);
+    int convVarStringToLong(DescRecord* from, DescRecord* to);
+    int convVarStringToBigint(DescRecord* from, DescRecord* to);
+    int convVarStringToFloat(DescRecord* from, DescRecord* to);
+    int convVarStringToDouble(DescRecord* from, DescRecord* to);
+    int convVarStringWToTinyInt(DescRecord* from, DescRecord* to);
+    int convVarStringWToShort(DescRecord* from, DescRecord* to);
+    int convVarStringWToLong(DescRecord* from, DescRecord* to);
+    int convVarStringWToBigint(DescRecord* from, DescRecord* to);
+    int convVarStringWToFloat(DescRecord* from, DescRecord* to);
+    int convVarStringWToDouble(DescRecord* from, DescRecord* to);
+
+    // Application text, bytes and blobs handed to server parameters (ConvertParameters.cpp,
+    // ConvertParameterBlobs.cpp). The transfer members give the server text to convert; the
+    // application's buffers are only ever read.
+    int transferStringToAllowedType(DescRecord* from, DescRecord* to);
+    int transferStringWToAllowedType(DescRecord* from, DescRecord* to);
+    int transferStringToTinyInt(DescRecord* from, DescRecord* to);
+    int transferBinaryStringToAllowedType(DescRecord* from, DescRecord* to);
+    int transferArrayStringToAllowedType(DescRecord* from, DescRecord* to);
+    int transferStringToDateTime(DescRecord* from, DescRecord* to);
+    int transferStringWToDateTime(DescRecord* from, DescRecord* to);
+    int convStringToBlob(DescRecord* from, DescRecord* to);
+    int convStringWToBlob(DescRecord* from, DescRecord* to);
+    int convBinaryToBlob(DescRecord* from, DescRecord* to);
+    // A parameter collected at execution into the APD record's blob, written to the server:
+    // text (hexadecimal for a binary blob) or bytes.
+    int convStreamHexStringToBlob(DescRecord* from, DescRecord* to);
+    int convStreamToBlob(DescRecord* from, DescRecord* to);
+    // Narrow text into the server's varying layout of a record typed SQL_VARCHAR.
+    int convStringToVarString(DescRecord* from, DescRecord* to);
+
     OdbcObject* parentStmt;         // the owning statement; not owned
     const bool* catalogResultSet;   // the statement's catalog flag; null: never a catalog
     SQLLEN zeroOffset;              // always 0
@@ -211,6 +254,9 @@ public:
     int postOutOfRange();    // "22003", -1
     int postInvalidScale();  // "HY104", -1
     int postRightTruncation();  // "22001", -1
+    int postInvalidCharacterValue();  // "22018", -1
+    int postInvalidLength();          // "HY090", -1
+    int postNoMemory();               // "HY001", -1
 
 private:
     // Choosers of the dispatcher, one per source family; null: no conversion for the pair.
@@ -219,6 +265,10 @@ private:
     ConversionFunction chooseFromGuid(DescRecord* from, DescRecord* to, bool srv);
     ConversionFunction chooseFromText(DescRecord* from, DescRecord* to, bool srv);
     ConversionFunction chooseFromBinary(DescRecord* from, DescRecord* to, bool srv);
+    // Server text into numbers; application text and bytes into parameters.
+    ConversionFunction chooseTextToNumber(DescRecord* from, DescRecord* to);
+    ConversionFunction chooseTextToParameter(DescRecord* from, DescRecord* to);
+    ConversionFunction chooseBinaryToParameter(DescRecord* from, DescRecord* to);
 
 public:
     // Frame helpers shared by the member families (defined in ConvertFrame.h).
@@ -237,6 +287,35 @@ public:
     int deliverText(DescRecord* to, char* target, char* indicator, const char* text,
                     int length, int wholeLength, int unitBytes, bool terminated);
     int sendNumberText(DescRecord* to, char* target, const char* text, int length);
+
+    // Frame of the members that read server text into a number (ConvertTextToNumbers.cpp).
+    enum class ServerTextLayout { Fixed, Varying };
+    template <typename Target>
+    int textToNumber(DescRecord* from, DescRecord* to, ServerTextLayout layout);
+
+    // Frame of the members that send application text or bytes (ConvertParameters.cpp): the
+    // application's value, its length in bytes, and whether it is NULL.
+    struct ParameterText {
+        const char* data;
+        size_t length;
+        bool isNull;
+    };
+    // False after posting (a length cell holding no length, "HY090"); `wide` counts whole
+    // 2-byte units. A NULL sets the server's NULL indicator, any other value clears it.
+    bool beginParameter(DescRecord* from, DescRecord* to, bool wide, ParameterText& text);
+    // The staging buffer of a parameter record holding at least `size` bytes, or null after
+    // posting "HY001".
+    char* stagingBuffer(DescRecord* to, size_t size);
+    // Bytes the parameter's column holds (within the 16-bit length of an XSQLVAR).
+    size_t parameterCapacity(const DescRecord* to) const;
+    // Points the XSQLVAR at `length` bytes of text.
+    void sendText(DescRecord* to, const char* data, size_t length);
+    // Wide text in the column's character set into `out` (room for `room` bytes and a
+    // terminator); the converted byte count. `complete` tells whether every unit fitted.
+    size_t wideToColumnText(DescRecord* to, const SQLWCHAR* units, size_t count, char* out,
+                            size_t room, bool& complete);
+    // The bytes of a collected stream checked as hexadecimal text.
+    bool isHexStream(MorvexLibrary::Blob* blob);
 };
 
 }  // namespace TessaleoLibrary

@@ -98,7 +98,7 @@ void serverDateTimeText(const char* text, size_t length, const char*& start, siz
     resultLength = cutFraction(start, length - first);
 }
 
-long firstArrayElement(const char* text, size_t length, char* out, size_t capacity)
+size_t firstArrayElement(const char* text, size_t length, char* out, size_t capacity)
 {
     length = boundedTextLength(text, length);
     size_t p = 0;
@@ -121,11 +121,11 @@ long firstArrayElement(const char* text, size_t length, char* out, size_t capaci
         } else if (c == ',' || c == '}' || isBlank(c)) {
             break;
         }
-        if (count >= capacity)
-            return -1;
-        out[count++] = c;
+        if (count < capacity)
+            out[count] = c;
+        ++count;
     }
-    return static_cast<long>(count);
+    return count;
 }
 
 bool decodeHexText(const char* text, size_t length, unsigned char* out)

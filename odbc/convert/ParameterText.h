@@ -19,10 +19,11 @@ constexpr int serverFractionDigits = 4;
 // result lies inside the text: `start` and `length` give it.
 void serverDateTimeText(const char* text, size_t length, const char*& start, size_t& resultLength);
 
-// The first element of an array literal ({1, 2, 3}; {'a''b', 'c'}) copied into `out`, a doubled
-// quote inside a quoted element becoming one quote. Returns the element's length, or -1 when it
-// needs more than `capacity` bytes. An empty literal gives an empty element.
-long firstArrayElement(const char* text, size_t length, char* out, size_t capacity);
+// The first element of an array literal ({1, 2, 3}; {'a''b', 'c'}), a doubled quote inside a
+// quoted element becoming one quote. At most `capacity` bytes of it are copied into `out` (null
+// when `capacity` is 0); the element's whole length is returned. An empty literal gives an empty
+// element.
+size_t firstArrayElement(const char* text, size_t length, char* out, size_t capacity);
 
 // Decodes hexadecimal text into `out` (room for length / 2 bytes). False, with nothing decoded,
 // when a character is no hexadecimal digit or the count of digits is odd.

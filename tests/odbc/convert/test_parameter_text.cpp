@@ -79,22 +79,28 @@ TEST(ParameterText, FirstElementOfAnArrayLiteral)
         SCOPED_TRACE(c.text);
         char out[32];
         memset(out, 0x7E, sizeof out);
-        long length = firstArrayElement(c.text, strlen(c.text), out, sizeof out);
-        ASSERT_GE(length, 0);
-        EXPECT_EQ(std::string(out, static_cast<size_t>(length)), c.expected);
+        size_t length = firstArrayElement(c.text, strlen(c.text), out, sizeof out);
+        EXPECT_EQ(std::string(out, length), c.expected);
         EXPECT_EQ(out[length], 0x7E) << "nothing is written past the element";
     }
 }
 
 TEST(ParameterText, ArrayElementStaysInsideItsBounds)
 {
-    char out[4];
-    EXPECT_EQ(firstArrayElement("{'abcd'}", 8, out, 4), 4);
-    EXPECT_EQ(firstArrayElement("{'abcde'}", 9, out, 4), -1);
+    char out[5];
+    memset(out, 0x7E, sizeof out);
+    EXPECT_EQ(firstArrayElement("{'abcd'}", 8, out, 4), 4u);
+    EXPECT_EQ(std::string(out, 4), "abcd");
+    // A longer element tells its whole length and fills only the room given.
+    memset(out, 0x7E, sizeof out);
+    EXPECT_EQ(firstArrayElement("{'ab''cde'}", 11, out, 4), 6u);
+    EXPECT_EQ(std::string(out, 4), "ab'c");
+    EXPECT_EQ(out[4], 0x7E);
+    EXPECT_EQ(firstArrayElement("{'abcde'}", 9, nullptr, 0), 5u);
     // The length ends the literal inside the first element.
-    EXPECT_EQ(firstArrayElement("{123456}", 3, out, 4), 2);
+    EXPECT_EQ(firstArrayElement("{123456}", 3, out, 4), 2u);
     EXPECT_EQ(std::string(out, 2), "12");
-    EXPECT_EQ(firstArrayElement(nullptr, 10, out, 4), 0);
+    EXPECT_EQ(firstArrayElement(nullptr, 10, out, 4), 0u);
 }
 
 TEST(ParameterText, HexadecimalText)
