@@ -13,8 +13,6 @@ namespace testclient {
 namespace {
 
 constexpr ISC_STATUS malformedString = 335544849;
-constexpr ISC_STATUS numericOutOfRange = 335544916;
-constexpr ISC_STATUS expectedActualLength = 335545033;
 
 bool isTextType(int type) { return type == ISC_SQL_TEXT || type == ISC_SQL_VARYING; }
 
@@ -53,7 +51,7 @@ Vector conversionFailure(const std::string& text) {
 
 Vector truncation(long expected, long actual) {
     return errorVector(isc_arith_except, {isc_arg_gds, tcStringTruncation, isc_arg_gds,
-                                          expectedActualLength, isc_arg_number, expected,
+                                          tcTruncationLimits, isc_arg_number, expected,
                                           isc_arg_number, actual});
 }
 
@@ -227,7 +225,7 @@ bool convertValue(State& st, const XSQLVAR& var, const Column& column, Vector& e
     if (error.size() == 3 && error[1] == isc_arith_except) {
         error.pop_back();
         error.push_back(isc_arg_gds);
-        error.push_back(numericOutOfRange);
+        error.push_back(tcNumericOutOfRange);
         error.push_back(isc_arg_end);
     }
     return false;

@@ -30,6 +30,7 @@ void State::reset() {
     nextSqlScript = 1;
     blobStore.clear();
     nextBlobId = 1;
+    services = ServiceStore();
     logging = true;
     strictParameters = false;
 }
