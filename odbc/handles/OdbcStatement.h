@@ -103,6 +103,18 @@ public:
     SQLRETURN sqlRowCount(SQLLEN* rowCountPtr);
     SQLRETURN sqlMoreResults();
 
+    // --- parameters (OdbcStatementParameters.cpp) ---
+    SQLRETURN sqlBindParameter(int number, int inputOutputType, int valueType, int parameterType,
+                               SQLULEN columnSize, int decimalDigits, SQLPOINTER value,
+                               SQLLEN bufferLength, SQLLEN* strLenOrInd);
+    // ODBC 1: an input/output parameter of unknown buffer length.
+    SQLRETURN sqlSetParam(int number, int valueType, int parameterType, SQLULEN columnSize,
+                          int decimalDigits, SQLPOINTER value, SQLLEN* strLenOrInd);
+    // Data at execution: the next parameter waiting for data (its token), or the execution.
+    SQLRETURN sqlParamData(SQLPOINTER* value);
+    // One piece of the waiting parameter. Adds to the diagnostics instead of clearing them.
+    SQLRETURN sqlPutData(SQLPOINTER data, SQLLEN length);
+
     // --- bindings: the frame that column binding and parameters fill in ---
     // Binds every defined, unbound ARD record to its column.
     void rebindColumn();
@@ -187,6 +199,14 @@ public:
     SQLULEN maxRows;
     SQLULEN maxLength;
     bool prepared;  // a text was prepared: a server statement or a driver command
+    // Data at execution: SQLParamData has named the waiting parameter (`nextParam`) to the
+    // application; the application sent it as NULL.
+    bool paramDataAnnounced;
+    bool paramDataNull;
+    // The parameter-array strategy goes on at `paramRow` instead of starting again.
+    bool paramArrayResume;
+    // Rows a parameter array changed; -1 when none ran since the last prepare.
+    SQLLEN paramArrayRows;
 
 private:
     // The strategy to run now: a modifying statement runs row by row over the parameter set
@@ -203,6 +223,24 @@ private:
                                        SQLPOINTER wanted);
     SQLRETURN attributeValue(int attribute, SQLPOINTER value, SQLINTEGER* stringLength);
     void unprepareRecords(OdbcDesc* descriptor);
+
+    // Parameters (OdbcStatementParameters.cpp).
+    // Binds one APD record as an input or output parameter. False when the number is an input
+    // marker bound as an output ("07009" posted when `report`).
+    bool bindInputOutputParam(int number, DescRecord* appRecord, bool report);
+    // The bytes of a parameter's data and indicator for the row in hand (`paramRow`), for the
+    // conversion's source offsets: the bind offset, plus the row times the row size (row-wise)
+    // or times the element size (column-wise; a fixed-size C type steps by its size).
+    void setParameterRowOffsets(const DescRecord* appRecord);
+    // The application's length/indicator of the row in hand; 0 without an indicator.
+    SQLLEN parameterIndicator(const DescRecord* appRecord);
+    // The token SQLParamData hands out for the waiting parameter: where its data lies.
+    SQLPOINTER parameterToken(const DescRecord* appRecord);
+    // Ends the waiting parameter once the application has sent it.
+    SQLRETURN completeDataAtExecution();
+    SQLRETURN transferDataToBlobParam(DescRecord* appRecord, DescRecord* implRecord);
+    // Converts a procedure's output values into the application's buffers.
+    SQLRETURN returnOutputParameters(SQLRETURN answer);
 };
 
 }  // namespace TessaleoLibrary
