@@ -5,8 +5,8 @@
 #include "access/statements/InternalStatement.h"
 #include "access/statements/ResultSet.h"
 #include "access/statements/StatementMetaData.h"
-#include "odbc/handles/OdbcConnection.h"
 #include "odbc/convert/OdbcConvert.h"
+#include "odbc/handles/OdbcConnection.h"
 #include "odbc/handles/OdbcDesc.h"
 #include "odbc/handles/OdbcEnv.h"
 
@@ -64,6 +64,8 @@ OdbcStatement::OdbcStatement(OdbcConnection* connection, int number)
       maxRows(0),
       maxLength(0),
       prepared(false),
+      rowsetStart(0),
+      rowsInRowset(0),
       paramDataAnnounced(false),
       paramDataNull(false),
       paramArrayResume(false),
@@ -336,11 +338,6 @@ SQLRETURN OdbcStatement::sqlMoreResults()
 }
 
 // --- the frame of column and parameter bindings ---
-
-void OdbcStatement::rebindColumn()
-{
-    // Column binding completes here the bindings of the ARD's defined, unbound records.
-}
 
 void OdbcStatement::releaseBindings()
 {
