@@ -289,6 +289,7 @@ private:
     // Ends the waiting parameter once the application has sent it.
     SQLRETURN completeDataAtExecution();
     SQLRETURN transferDataToBlobParam(DescRecord* appRecord, DescRecord* implRecord);
+    SQLRETURN putData(SQLPOINTER data, SQLLEN length);
     // Converts a procedure's output values into the application's buffers.
     SQLRETURN returnOutputParameters(SQLRETURN answer);
 };

@@ -564,7 +564,7 @@ SQLRETURN OdbcStatement::completeDataAtExecution()
     DescRecord* impl = binding->implRecord;
     SQLRETURN answer = SQL_SUCCESS;
     bool blob = app->isBlobOrArray && isPieceType(app->conciseType);
-    if (blob && !paramDataNull) {
+    if (blob && !paramDataNull && app->dataOffset > 0) {
         answer = transferDataToBlobParam(app, impl);
     } else if (blob || !app->startedTransfer) {
         // Sent as NULL, or nothing was sent: the server receives NULL.
@@ -599,6 +599,16 @@ SQLRETURN OdbcStatement::transferDataToBlobParam(DescRecord* app, DescRecord* im
 }
 
 SQLRETURN OdbcStatement::sqlPutData(SQLPOINTER data, SQLLEN length)
+{
+    // The records stay, but the answer tells only what this call posted.
+    bool earlierInfo = infoPosted;
+    infoPosted = false;
+    SQLRETURN answer = putData(data, length);
+    infoPosted = infoPosted || earlierInfo;
+    return answer;
+}
+
+SQLRETURN OdbcStatement::putData(SQLPOINTER data, SQLLEN length)
 {
     if (nextParam == 0 || !paramDataAnnounced)
         return sqlReturn(SQL_ERROR, "HY010", "Function sequence error :: OdbcStatement::sqlPutData");
@@ -636,6 +646,8 @@ SQLRETURN OdbcStatement::sqlPutData(SQLPOINTER data, SQLLEN length)
             }
             if (!app->startedTransfer)
                 app->beginBlobDataTransfer();
+            // A blob parameter counts its pieces here: none at all sends NULL.
+            ++app->dataOffset;
             if (length == 0)
                 return sqlSuccess();
             if (cType == SQL_C_WCHAR) {
