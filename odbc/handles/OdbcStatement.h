@@ -282,7 +282,8 @@ private:
     // conversion's source offsets: the bind offset, plus the row times the row size (row-wise)
     // or times the element size (column-wise; a fixed-size C type steps by its size).
     void setParameterRowOffsets(const DescRecord* appRecord);
-    // The application's length/indicator of the row in hand; 0 without an indicator.
+    // The application's length/indicator of the row in hand (0 without an indicator); the
+    // row offsets are set for the record as a side effect.
     SQLLEN parameterIndicator(const DescRecord* appRecord);
     // The token SQLParamData hands out for the waiting parameter: where its data lies.
     SQLPOINTER parameterToken(const DescRecord* appRecord);

@@ -128,6 +128,12 @@ void addBinding(ListBindColumn* list, int number, DescRecord* implRecord, DescRe
 
 CBindColumn* findBinding(ListBindColumn* list, int number)
 {
+    // Parameters 1 to n are bound as list elements 0 to n - 1 whenever all are bound.
+    if (number >= 1 && number <= list->GetCount()) {
+        CBindColumn* direct = (*list)[number - 1];
+        if (direct->number == number)
+            return direct;
+    }
     CBindColumn key(number, nullptr, nullptr);
     int index = list->Search(&key);
     return index < 0 ? nullptr : (*list)[index];
@@ -321,9 +327,9 @@ void OdbcStatement::setParameterRowOffsets(const DescRecord* app)
 
 SQLLEN OdbcStatement::parameterIndicator(const DescRecord* app)
 {
+    setParameterRowOffsets(app);
     if (!app->indicatorPtr)
         return 0;
-    setParameterRowOffsets(app);
     SQLLEN value;
     std::memcpy(&value, static_cast<char*>(app->indicatorPtr) + paramIndOffset, sizeof value);
     return value;
@@ -361,7 +367,6 @@ SQLRETURN OdbcStatement::inputParam(bool)
         DescRecord* app = binding->appRecord;
         DescRecord* impl = binding->implRecord;
         SQLLEN indicator = parameterIndicator(app);
-        setParameterRowOffsets(app);
         if (app->indicatorPtr && isDataAtExecution(indicator)) {
             // Waits for the application's data.
             nextParam = number;
