@@ -106,6 +106,10 @@ bool OdbcConvert::beginParameter(DescRecord* from, DescRecord* to, bool wide, Pa
         } else {
             length = boundedTextLength(data, bound);
         }
+    } else if (given == SQL_DEFAULT_PARAM) {
+        // A marker has no default value of its own.
+        parentStmt->postError("07S01", JString("Invalid use of default parameter"));
+        return false;
     } else {
         // SQL_DATA_AT_EXEC and SQL_LEN_DATA_AT_EXEC(n) are the statement's to resolve; the
         // values between them and SQL_NTS are no lengths.

@@ -285,9 +285,9 @@ TEST_F(EndToEndParametersTest, ArraysRunEveryRowWithTheirStatus)
         }
     }
     EXPECT_EQ(-1, sent(1, 5).var.indicator);
-    SQLINTEGER row = 0;
+    SQLLEN row = 0;  // an SQLLEN field
     ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_ROW_NUMBER, &row,
-                                           SQL_IS_INTEGER, nullptr));
+                                           0, nullptr));
     EXPECT_EQ(3, row);
     SQLLEN changed = 0;
     ASSERT_EQ(SQL_SUCCESS, SQLRowCount(stmt, &changed));

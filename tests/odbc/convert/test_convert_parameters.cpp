@@ -149,6 +149,8 @@ const std::vector<SendCase> sendCases = {
     {"empty", SQL_C_CHAR, text(""), nts, &integerParam, 0, "", text453, "", 0, 0},
     {"length -4", SQL_C_CHAR, text("12"), -4, &integerParam, -1, "HY090", text453, "", -2, 77},
     {"length -50", SQL_C_CHAR, text("12"), -50, &char5Param, -1, "HY090", text453, "", -2, 77},
+    {"default parameter", SQL_C_CHAR, text("12"), SQL_DEFAULT_PARAM, &char5Param, -1, "07S01", text453,
+     "", -2, 77},
     {"length -99", SQL_C_CHAR, text("12"), -99, &dateParam, -1, "HY090", text453, "", -2, 77},
     // Wide text: converted into the parameter's own buffer, in the column's character set.
     {"wide digits", SQL_C_WCHAR, wide("12345"), 10, &integerParam, 0, "", text453, "12345", -1, 0},

@@ -142,7 +142,7 @@ TEST_F(TestClientParams, ValuesOfTheDescribedTypeAndNulls) {
     memcpy(varying + 2, "abcdefghijk", 11);
     std::vector<ISC_STATUS> words = send(described(449, 0, 4, 40), ISC_SQL_VARYING, 40, varying);
     EXPECT_EQ((std::vector<ISC_STATUS>{1, arith, 1, truncation, 1, lengths, 4, 10, 4, 11, 0}), words);
-    char lying[4] = {41, 0, 'a', 'b'};
+    char lying[48] = {41, 0, 'a', 'b'};
     words = send(described(449, 0, 4, 40), ISC_SQL_VARYING, 40, lying);
     EXPECT_EQ((std::vector<ISC_STATUS>{1, malformed, 0}), words);
     EXPECT_EQ(isc().isc_sqlcode(status_), -104);
