@@ -246,18 +246,8 @@ ConversionFunction OdbcConvert::chooseFromNumber(DescRecord* from, DescRecord* t
     }
 }
 
-// Dates, times and timestamps to text, numbers, structs and byte images, and the ODBC structs
-// sent to date and time parameters: no conversion yet.
-ConversionFunction OdbcConvert::chooseFromDateTime(DescRecord*, DescRecord*, bool)
-{
-    return nullptr;
-}
-
-// GUIDs to text: no conversion yet.
-ConversionFunction OdbcConvert::chooseFromGuid(DescRecord*, DescRecord*, bool)
-{
-    return nullptr;
-}
+// Dates, times, timestamps and GUIDs: chooseFromDateTime and chooseFromGuid, with the readers
+// of server text and blobs, are in ConvertDispatchReads.cpp.
 
 // Text sources: server CHAR and VARCHAR columns read as text, bytes or numbers, and application
 // text sent to parameters: no conversion yet. The rules their choice must keep:
@@ -273,11 +263,8 @@ ConversionFunction OdbcConvert::chooseFromText(DescRecord* from, DescRecord* to,
         return chooseTextToParameter(from, to);
     if (ConversionFunction chosen = chooseTextToNumber(from, to))
         return chosen;
-    // Server CHAR text into a record typed SQL_VARCHAR: the varying layout.
-    ConvGroup target = convGroup(to->conciseType);
-    if (from->isIndicatorSqlda && from->type != SQL_VARCHAR && from->type != SQL_WVARCHAR &&
-        to->type == SQL_VARCHAR && (target == ConvGroup::Char || target == ConvGroup::WChar))
-        return &C::convStringToVarString;
+    if (ConversionFunction reader = chooseTextReader(from, to))
+        return reader;
     return nullptr;
 }
 
@@ -289,6 +276,8 @@ ConversionFunction OdbcConvert::chooseFromBinary(DescRecord* from, DescRecord* t
 {
     if (srv)
         return chooseBinaryToParameter(from, to);
+    if (ConversionFunction reader = chooseBlobReader(from, to))
+        return reader;
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "odbc/convert/ConvertFrame.h"
 #include "odbc/convert/ConvertNumbers.h"
@@ -29,8 +30,9 @@ SQL_NUMERIC_STRUCT makeNumeric(int64_t value, int precision, int scale)
     numeric.scale = static_cast<SQLSCHAR>(scale);
     numeric.sign = value < 0 ? 0 : 1;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    for (int i = 0; i < 8; ++i)
-        numeric.val[i] = static_cast<SQLCHAR>(magnitude >> (8 * i));
+    // The magnitude is little-endian, as this platform's integers are.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian magnitudes");
+    std::memcpy(numeric.val, &magnitude, sizeof magnitude);
     return numeric;
 }
 

@@ -88,7 +88,8 @@ OdbcConvert::OdbcConvert(OdbcObject* statement, const bool* catalogResultSet)
       toIndOffset(&zeroOffset),
       fromDataOffset(&zeroOffset),
       fromIndOffset(&zeroOffset),
-      boundColumnMode(false)
+      boundColumnMode(false),
+      rowSource(dynamic_cast<ConvertRowSource*>(statement))
 {
 }
 

@@ -31,8 +31,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "odbc/handles/DescRecord.h"
+
+namespace MorvexLibrary {
+class Statement;
+}  // namespace MorvexLibrary
 
 namespace TessaleoLibrary {
 
@@ -63,6 +68,22 @@ enum class ConvGroup {
 };
 
 ConvGroup convGroup(int conciseType);
+
+// What the piecewise readers need of the statement whose rows they read: its row counter (a
+// read of another row starts again at the value's beginning), whether its rows come from the
+// client-side static cursor (whose cells hold the loaded blobs and arrays) and its server
+// statement (blobs are read in its transaction). The ODBC statement implements it; OdbcConvert
+// finds it on its parent handle. Without one the row counter reads 0 and blobs are bound to no
+// statement.
+class ConvertRowSource {
+public:
+    virtual unsigned int rowCounter() const = 0;
+    virtual bool rowsFromStaticCursor() const = 0;
+    virtual MorvexLibrary::Statement* serverStatement() = 0;
+
+protected:
+    ~ConvertRowSource() = default;
+};
 
 class OdbcConvert {
 public:
@@ -238,6 +259,89 @@ public:
     // Narrow text into the server's varying layout of a record typed SQL_VARCHAR.
     int convStringToVarString(DescRecord* from, DescRecord* to);
 
+    // Calendar arithmetic of the server's encodings: day numbers from 1858-11-17 (day 0) and
+    // times of day in 1/10000 s (ConvertDateTime.cpp). Done locally, without the client library.
+    static int encode_sql_date(unsigned short day, unsigned short month, short year);
+    static void decode_sql_date(int dayNumber, unsigned short& day, unsigned short& month,
+                                short& year);
+    static int encode_sql_time(unsigned short hour, unsigned short minute, unsigned short second);
+    static void decode_sql_time(int time, unsigned short& hour, unsigned short& minute,
+                                unsigned short& second);
+
+    // Server dates, times and timestamps read as numbers, ODBC structs and struct images; the
+    // ODBC structs sent to date and time parameters (ConvertDateTime.cpp). A struct whose fields
+    // name no date or time is refused ("22007"; a fraction beyond 999999999 "22008").
+    int convDateToLong(DescRecord* from, DescRecord* to);
+    int convDateToFloat(DescRecord* from, DescRecord* to);
+    int convDateToDouble(DescRecord* from, DescRecord* to);
+    int convDateToBigint(DescRecord* from, DescRecord* to);
+    int convTimeToLong(DescRecord* from, DescRecord* to);
+    int convTimeToFloat(DescRecord* from, DescRecord* to);
+    int convTimeToDouble(DescRecord* from, DescRecord* to);
+    int convTimeToBigint(DescRecord* from, DescRecord* to);
+    int convDateToTagDate(DescRecord* from, DescRecord* to);
+    int convDateToTagTimestamp(DescRecord* from, DescRecord* to);
+    int convTimeToTagTime(DescRecord* from, DescRecord* to);
+    int convTimeToTagTimestamp(DescRecord* from, DescRecord* to);
+    int convDateTimeToTagDate(DescRecord* from, DescRecord* to);
+    int convDateTimeToTagTime(DescRecord* from, DescRecord* to);
+    int convDateTimeToTagDateTime(DescRecord* from, DescRecord* to);
+    int transferTagDateToDate(DescRecord* from, DescRecord* to);
+    int transferTagDateToDateTime(DescRecord* from, DescRecord* to);
+    int transferTagTimeToTime(DescRecord* from, DescRecord* to);
+    int transferTagTimeToDateTime(DescRecord* from, DescRecord* to);
+    int transferTagDateTimeToDate(DescRecord* from, DescRecord* to);
+    int transferTagDateTimeToTime(DescRecord* from, DescRecord* to);
+    int transferTagDateTimeToDateTime(DescRecord* from, DescRecord* to);
+    int convDateToBinary(DescRecord* from, DescRecord* to);
+    int convTimeToBinary(DescRecord* from, DescRecord* to);
+    int convDateTimeToBinary(DescRecord* from, DescRecord* to);
+
+    // Dates, times, timestamps and GUIDs as text (ConvertDateTimeText.cpp). A server value is
+    // read into narrow or wide application text; an application struct bound to a text
+    // parameter is sent as its text (never read as the server's encoding).
+    int convDateToString(DescRecord* from, DescRecord* to);
+    int convDateToStringW(DescRecord* from, DescRecord* to);
+    int convTimeToString(DescRecord* from, DescRecord* to);
+    int convTimeToStringW(DescRecord* from, DescRecord* to);
+    int convDateTimeToString(DescRecord* from, DescRecord* to);
+    int convDateTimeToStringW(DescRecord* from, DescRecord* to);
+    int convGuidToString(DescRecord* from, DescRecord* to);
+    int convGuidToStringW(DescRecord* from, DescRecord* to);
+
+    // Server CHAR and VARCHAR text read as date, time and timestamp structs: the ODBC literal
+    // forms and their escapes (ConvertTextDates.cpp).
+    int convStringToTagDate(DescRecord* from, DescRecord* to);
+    int convStringToTagTime(DescRecord* from, DescRecord* to);
+    int convStringToTagTimestamp(DescRecord* from, DescRecord* to);
+    int convVarStringToTagDate(DescRecord* from, DescRecord* to);
+    int convVarStringToTagTime(DescRecord* from, DescRecord* to);
+    int convVarStringToTagTimestamp(DescRecord* from, DescRecord* to);
+
+    // Server text read into application buffers piece by piece (ConvertTextReads.cpp):
+    // VARCHAR (`VarString`), CHAR (`String`) and the VARCHAR of a catalog result set
+    // (`VarStringSystem`) as narrow text, wide text or bytes.
+    int convVarStringToString(DescRecord* from, DescRecord* to);
+    int convVarStringToStringW(DescRecord* from, DescRecord* to);
+    int convVarStringToBinary(DescRecord* from, DescRecord* to);
+    int convVarStringSystemToString(DescRecord* from, DescRecord* to);
+    int convVarStringSystemToStringW(DescRecord* from, DescRecord* to);
+    int convStringToString(DescRecord* from, DescRecord* to);
+    int convStringToStringW(DescRecord* from, DescRecord* to);
+    int convStringToBinary(DescRecord* from, DescRecord* to);
+
+    // Blob and array columns read piece by piece (ConvertBlobReads.cpp): text (a binary blob
+    // as hexadecimal text), wide text, bytes, and the first bytes of a fixed-size number.
+    int convBlobToString(DescRecord* from, DescRecord* to);
+    int convBlobToStringW(DescRecord* from, DescRecord* to);
+    int convBlobToBlob(DescRecord* from, DescRecord* to);
+    int convBlobToTinyInt(DescRecord* from, DescRecord* to);
+    int convBlobToShort(DescRecord* from, DescRecord* to);
+    int convBlobToLong(DescRecord* from, DescRecord* to);
+    int convBlobToFloat(DescRecord* from, DescRecord* to);
+    int convBlobToBigint(DescRecord* from, DescRecord* to);
+    int convBlobToDouble(DescRecord* from, DescRecord* to);
+
     OdbcObject* parentStmt;         // the owning statement; not owned
     const bool* catalogResultSet;   // the statement's catalog flag; null: never a catalog
     SQLLEN zeroOffset;              // always 0
@@ -248,6 +352,8 @@ public:
     // Set by the statement while it runs the conversions of its bound columns and output
     // parameters; read by the piecewise readers.
     bool boundColumnMode;
+    // The parent handle's row state (null when the handle has none); not owned.
+    ConvertRowSource* rowSource;
 
     // The members' diagnostics: each posts its record on parentStmt and returns the code.
     int postTruncation();    // "01004", 1
@@ -269,6 +375,10 @@ private:
     ConversionFunction chooseTextToNumber(DescRecord* from, DescRecord* to);
     ConversionFunction chooseTextToParameter(DescRecord* from, DescRecord* to);
     ConversionFunction chooseBinaryToParameter(DescRecord* from, DescRecord* to);
+
+    // The piecewise readers of server text and of blob and array columns; null: not theirs.
+    ConversionFunction chooseTextReader(DescRecord* from, DescRecord* to);
+    ConversionFunction chooseBlobReader(DescRecord* from, DescRecord* to);
 
 public:
     // Frame helpers shared by the member families (defined in ConvertFrame.h).
@@ -316,6 +426,50 @@ public:
                             size_t room, bool& complete);
     // The bytes of a collected stream checked as hexadecimal text.
     bool isHexStream(MorvexLibrary::Blob* blob);
+
+    // Frame helpers of the date and piecewise families.
+    // The text of a date, time, timestamp or GUID into its target: an application buffer
+    // (narrow or wide), or a text parameter (`wholeLength`: the characters no cut may touch).
+    int dateTextOut(DescRecord* to, char* target, char* indicator, const char* text, int length,
+                    int wholeLength, int unitBytes);
+    // A server parameter's own buffer of at least `size` bytes, which its XSQLVAR is pointed
+    // at; null after posting "HY001".
+    char* parameterBuffer(DescRecord* to, int size);
+    // Starts one call of a piecewise reader: a NULL or a missing target ends it (false). A read
+    // in another row than the source's last starts again at the beginning of the value.
+    struct PieceCells {
+        char* target;
+        char* indicator;
+        char* source;
+        bool rowChanged;
+        bool isNull;
+    };
+    bool beginPiece(DescRecord* from, DescRecord* to, int unitBytes, PieceCells& cells);
+    // The length or indicator of a piece: the application's cell, or the XSQLVAR's length.
+    void storePieceLength(DescRecord* to, char* indicator, SQLLEN length);
+    // The piece of `total` bytes of text at `bytes` from the source's offset on: narrow text
+    // (terminated) or bytes.
+    int deliverBytePiece(DescRecord* from, DescRecord* to, PieceCells& cells, const char* bytes,
+                         int total, bool terminated);
+    // The piece of wide text made of the source's text from its offset on.
+    int deliverWidePiece(DescRecord* from, DescRecord* to, PieceCells& cells, const char* bytes,
+                         int total);
+    // Converts `count` bytes of the source's character set into wideScratch; the units made.
+    int toWideScratch(DescRecord* from, const char* bytes, int count);
+    // Source bytes that the first `units` units of wideScratch were made of.
+    int bytesOfUnits(DescRecord* from, const char* bytes, int units);
+    // Bytes of a CHAR value's characters (a multibyte value is padded to more bytes).
+    int fixedTextLength(DescRecord* from, const char* data);
+    // The blob readers' frame and their copy of one piece.
+    enum class BlobTarget { Text, WideText, Bytes };
+    int readBlob(DescRecord* from, DescRecord* to, BlobTarget kind);
+    template <typename T>
+    int readBlobPrefix(DescRecord* from, DescRecord* to);
+    MorvexLibrary::Blob* loadBlob(DescRecord* from, char* cell, bool rowChanged, bool& direct);
+    unsigned int currentRow() const;
+
+    std::vector<SQLWCHAR> wideScratch;  // converted text of the wide readers
+    std::vector<char> byteScratch;      // bytes of a blob piece read for wide text
 };
 
 }  // namespace TessaleoLibrary

@@ -66,6 +66,7 @@ OdbcStatement::OdbcStatement(OdbcConnection* connection, int number)
       prepared(false),
       rowsetStart(0),
       rowsInRowset(0),
+      rowInRowset(0),
       paramDataAnnounced(false),
       paramDataNull(false),
       paramArrayResume(false),

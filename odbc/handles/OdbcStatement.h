@@ -22,6 +22,7 @@
 
 #include <atomic>
 
+#include "odbc/convert/OdbcConvert.h"
 #include "odbc/handles/CBindColumn.h"
 #include "odbc/handles/OdbcObject.h"
 
@@ -38,7 +39,7 @@ class OdbcConnection;
 class OdbcConvert;
 class OdbcDesc;
 
-class OdbcStatement : public OdbcObject {
+class OdbcStatement : public OdbcObject, public ConvertRowSource {
 public:
     typedef SQLRETURN (OdbcStatement::*ExecutionStrategy)();
     typedef bool (MorvexLibrary::ResultSet::*FetchStep)();
@@ -154,6 +155,10 @@ public:
 
     bool isStaticCursor() const;
     unsigned int getCurrentFetched() const { return currentFetched; }
+    // What the piecewise readers ask of the rows they read.
+    unsigned int rowCounter() const override { return currentFetched; }
+    bool rowsFromStaticCursor() const override { return staticCursorInUse; }
+    MorvexLibrary::Statement* serverStatement() override { return *this; }
     operator MorvexLibrary::Statement*();
     MorvexLibrary::StatementMetaData* getStatementMetaDataIRD();
     // The ODBC version the application declared on its environment.
@@ -218,6 +223,7 @@ public:
     bool prepared;  // a text was prepared: a server statement or a driver command
     SQLULEN rowsetStart;   // 0-based first row of the static cursor's rowset in hand
     SQLULEN rowsInRowset;  // rows the last fetch delivered (0: no row in hand)
+    SQLULEN rowInRowset;   // 0-based row of the rowset that SQLGetData reads (SQLSetPos)
     // Data at execution: SQLParamData has named the waiting parameter (`nextParam`) to the
     // application; the application sent it as NULL.
     bool paramDataAnnounced;

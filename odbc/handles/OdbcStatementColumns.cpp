@@ -220,6 +220,10 @@ SQLRETURN OdbcStatement::sqlGetData(int column, int targetType, SQLPOINTER targe
     // A row must be in hand: not before the first fetch, nor after the end.
     if (fetchMode == 0 || rowsInRowset == 0)
         return sqlReturn(SQL_ERROR, "24000", "Invalid cursor state");
+    // A forward-only cursor holds the last row of its rowset only: another row of a block is
+    // not read as if it were that one.
+    if (!staticCursorInUse && rowInRowset + 1 != rowsInRowset)
+        return sqlReturn(SQL_ERROR, "HY109", "Invalid cursor position");
 
     if (!listBindGetData) {
         listBindGetData = new ListBindColumn(bindListSize);
@@ -311,6 +315,8 @@ int OdbcStatement::prepareGetData(int column, DescRecord* app)
         postError("07006", JString("Restricted data type attribute violation"));
         return -1;
     }
+    // A column read again with another type starts again from its beginning.
+    impl->currentFetched = ~currentFetched;
     app->isPrepared = true;
     *(*listBindGetData)(column) = CBindColumn(column, impl, app);
     return 0;
@@ -335,8 +341,10 @@ SQLRETURN OdbcStatement::sqlSetPos(SQLSETPOSIROW row, int operation, int)
         // A forward-only cursor holds only the last row it fetched.
         return sqlReturn(SQL_ERROR, "HY109", "Invalid cursor position");
     }
+    rowInRowset = index;
     ++currentFetched;
-    return sqlSuccess();
+    // The records kept from earlier calls are not this call's warnings.
+    return SQL_SUCCESS;
 }
 
 }  // namespace TessaleoLibrary

@@ -246,6 +246,7 @@ SQLRETURN OdbcStatement::fetchData()
     }
     *rowsFetched = delivered;
     rowsInRowset = delivered;
+    rowInRowset = 0;
     if (delivered == 0) {
         endOfData = true;
         return SQL_NO_DATA;

@@ -194,6 +194,7 @@ SQLRETURN OdbcStatement::deliverStaticRowset(SQLLEN start, bool beforeStartWarni
         setZeroColumn(0, cells, static_cast<int>(start));
         *rowsFetched = 0;
         rowsInRowset = static_cast<SQLULEN>(covered);
+        rowInRowset = 0;
         if (beforeStartWarning)
             postError("01S06",
                       JString("Attempt to fetch before the result set returned the first rowset"));
@@ -228,6 +229,7 @@ SQLRETURN OdbcStatement::deliverStaticRowset(SQLLEN start, bool beforeStartWarni
     }
     *rowsFetched = delivered;
     rowsInRowset = delivered;
+    rowInRowset = 0;
     if (static_cast<SQLLEN>(delivered) < rowsetSize) {
         endOfData = delivered == 0 || static_cast<SQLLEN>(rowNumber) == rows;
         if (delivered == 0 && endOfData) {

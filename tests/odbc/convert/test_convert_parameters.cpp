@@ -499,7 +499,8 @@ TEST_F(ParameterConversions, CharTextIntoTheVaryingLayout)
         DescRecord* source = column(SQL_C_CHAR, 0, c.column, false, SQL_CHAR);
         DescRecord* target = buffer(SQL_C_CHAR, c.room);
         target->type = SQL_VARCHAR;
-        EXPECT_EQ(run(source, target), c.rc);
+        // Called directly: an application buffer typed SQL_VARCHAR is read as plain text.
+        EXPECT_EQ(convert.convStringToVarString(source, target), c.rc);
         EXPECT_EQ(written(target, c.expected.size()), c.expected);
         EXPECT_EQ(touched(target), c.expected.size());
         EXPECT_EQ(indicator(target), c.indicator);

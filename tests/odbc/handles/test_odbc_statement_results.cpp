@@ -595,6 +595,94 @@ TEST_F(StatementResults, GetDataOfTheRowInHand)
     EXPECT_EQ(States{"24000"}, states(*stmt));
 }
 
+// A forward-only block cursor holds the last row of its rowset: SQLGetData reads it once
+// SQLSetPos has positioned there, and refuses to pass another row off as it.
+TEST_F(StatementResults, GetDataInAForwardBlock)
+{
+    scriptRows(5);
+    OdbcStatement* stmt = executed();
+    setAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, 3);
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlFetch());
+    SQLINTEGER id = 0;
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQL_ERROR, stmt->sqlGetData(1, SQL_C_SLONG, &id, 4, &indicator));
+    EXPECT_EQ(States{"HY109"}, states(*stmt));
+    EXPECT_EQ(SQL_ERROR, stmt->sqlSetPos(1, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlSetPos(3, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlGetData(1, SQL_C_SLONG, &id, 4, &indicator));
+    EXPECT_EQ(3, id);
+    // The last, partial rowset: its last row is row 2.
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlFetch());
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlSetPos(2, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlGetData(1, SQL_C_SLONG, &id, 4, &indicator));
+    EXPECT_EQ(5, id);
+}
+
+// SQLGetData returns a long value in pieces: each call the next part with "01004" and the
+// length still to come, then the last part, then SQL_NO_DATA; another row starts afresh.
+TEST_F(StatementResults, GetDataInPieces)
+{
+    StatementScript(client(), "select v, b from texts")
+        .column(ISC_SQL_VARYING + 1, 0, 0, 20, "V", "TEXTS")
+        .column(ISC_SQL_VARYING + 1, 0, 1, 8, "B", "TEXTS")
+        .row({"hello world", "abcdefg"})
+        .row({"second", "xy"});
+    OdbcStatement* stmt = executed("select v, b from texts");
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlFetch());
+    struct Piece {
+        SQLRETURN result;
+        const char* text;
+        SQLLEN length;
+    };
+    const struct {
+        SQLLEN bufferLength;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {4, {{SQL_SUCCESS_WITH_INFO, "hel", 11}, {SQL_SUCCESS_WITH_INFO, "lo ", 8},
+             {SQL_SUCCESS_WITH_INFO, "wor", 5}, {SQL_SUCCESS, "ld", 2}}},
+        {11, {{SQL_SUCCESS_WITH_INFO, "hello worl", 11}, {SQL_SUCCESS, "d", 1}}},
+        {12, {{SQL_SUCCESS, "hello world", 11}}},
+        {13, {{SQL_SUCCESS, "hello world", 11}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bufferLength);
+        // A bound type change starts the column again.
+        char scratch[4];
+        SQLLEN ignored;
+        stmt->sqlGetData(1, SQL_C_BINARY, scratch, 1, &ignored);
+        for (const Piece& piece : c.pieces) {
+            char text[16];
+            std::memset(text, fill, sizeof text);
+            SQLLEN length = filledLength;
+            ASSERT_EQ(piece.result, stmt->sqlGetData(1, SQL_C_CHAR, text, c.bufferLength, &length));
+            EXPECT_STREQ(piece.text, text);
+            EXPECT_EQ(piece.length, length);
+            EXPECT_EQ(fill, static_cast<unsigned char>(text[c.bufferLength]));
+        }
+        char text[16];
+        SQLLEN length;
+        EXPECT_EQ(SQL_NO_DATA, stmt->sqlGetData(1, SQL_C_CHAR, text, c.bufferLength, &length));
+    }
+    // Bytes in pieces of 3.
+    const char* parts[] = {"abc", "def", "g"};
+    const SQLLEN remaining[] = {7, 4, 1};
+    for (int k = 0; k < 3; ++k) {
+        char bytes[4] = {};
+        SQLLEN length = filledLength;
+        SQLRETURN expected = k < 2 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+        ASSERT_EQ(expected, stmt->sqlGetData(2, SQL_C_BINARY, bytes, 3, &length)) << k;
+        EXPECT_EQ(std::string(parts[k]), std::string(bytes, std::strlen(parts[k])));
+        EXPECT_EQ(remaining[k], length);
+    }
+    // The next row starts afresh.
+    ASSERT_EQ(SQL_SUCCESS, stmt->sqlFetch());
+    char text[4];
+    SQLLEN length = 0;
+    ASSERT_EQ(SQL_SUCCESS_WITH_INFO, stmt->sqlGetData(1, SQL_C_CHAR, text, 4, &length));
+    EXPECT_STREQ("sec", text);
+    EXPECT_EQ(6, length);
+}
+
 // Columns bound before the statement is prepared are bound when its columns are known.
 TEST_F(StatementResults, BindingBeforeExecution)
 {
