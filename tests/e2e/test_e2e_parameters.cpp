@@ -224,6 +224,41 @@ TEST_F(EndToEndParametersTest, EveryTypeReachesTheServerByteForByte)
     EXPECT_EQ(SQL_NTS, cells[9]);
 }
 
+TEST_F(EndToEndParametersTest, DateAndTimeStructsReachTheServerByteForByte)
+{
+    const char* text = "insert into moments values (?, ?, ?, ?, ?)";
+    script(text, {described(571, 0, 0, 4), described(561, 0, 0, 4), described(511, 0, 0, 8),
+                  described(511, 0, 0, 8), described(571, 0, 0, 4)});
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(stmt, sqlText(text), SQL_NTS)) << stmtStates();
+    SQL_DATE_STRUCT date = {2024, 2, 29};
+    SQL_TIME_STRUCT time = {13, 14, 15};
+    SQL_TIMESTAMP_STRUCT stamp = {1858, 11, 17, 0, 0, 1, 123400000};
+    SQL_DATE_STRUCT dateOnly = {2000, 1, 1};  // a date for a timestamp: midnight
+    SQL_TIMESTAMP_STRUCT stampForDate = {2024, 2, 29, 23, 59, 59, 0};
+    SQLLEN cells[5] = {0, 0, 0, 0, 0};
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_TYPE_DATE,
+                                            SQL_TYPE_DATE, 10, 0, &date, 0, &cells[0]));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_TYPE_TIME,
+                                            SQL_TYPE_TIME, 8, 0, &time, 0, &cells[1]));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                                            SQL_TYPE_TIMESTAMP, 24, 4, &stamp, 0, &cells[2]));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_TYPE_DATE,
+                                            SQL_TYPE_TIMESTAMP, 24, 4, &dateOnly, 0, &cells[3]));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 5, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                                            SQL_TYPE_DATE, 10, 0, &stampForDate, 0, &cells[4]));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt)) << stmtStates();
+    // The recorded formats of a real server: 2024-02-29 is day 60369, 13:14:15 is 476550000,
+    // 1858-11-17 00:00:01.1234 is day 0 and 11234; 2000-01-01 is day 51544.
+    EXPECT_EQ(bytesOf<int32_t>(60369), sent(0).data);
+    EXPECT_EQ(bytesOf<uint32_t>(476550000u), sent(1).data);
+    EXPECT_EQ(bytesOf<int32_t>(0) + bytesOf<uint32_t>(11234u), sent(2).data);
+    EXPECT_EQ(bytesOf<int32_t>(51544) + bytesOf<uint32_t>(0u), sent(3).data);
+    EXPECT_EQ(bytesOf<int32_t>(60369), sent(4).data);
+    EXPECT_EQ(ISC_SQL_TYPE_DATE + 1, sent(0).var.sqltype);
+    EXPECT_EQ(ISC_SQL_TYPE_TIME + 1, sent(1).var.sqltype);
+    EXPECT_EQ(ISC_SQL_TIMESTAMP + 1, sent(2).var.sqltype);
+}
+
 TEST_F(EndToEndParametersTest, TextThatDoesNotFitIsCutOrRefused)
 {
     const char* text = "insert into texts values (?, ?)";

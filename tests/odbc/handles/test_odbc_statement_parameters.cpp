@@ -188,9 +188,61 @@ struct FixedType {
     std::function<std::string(int)> sent;   // what the server receives for row r
 };
 
+// Days since 1858-11-17 of a civil date.
+int32_t serverDay(int year, unsigned month, unsigned day)
+{
+    auto fromCivil = [](long long y, unsigned m, unsigned d) {
+        y -= m <= 2;
+        const long long era = (y >= 0 ? y : y - 399) / 400;
+        const unsigned yoe = static_cast<unsigned>(y - era * 400);
+        const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + static_cast<long long>(doe) - 719468;
+    };
+    return static_cast<int32_t>(fromCivil(year, month, day) - fromCivil(1858, 11, 17));
+}
+
+SQL_DATE_STRUCT dateOfRow(int r)
+{
+    return {2024, static_cast<SQLUSMALLINT>(1 + r / 28), static_cast<SQLUSMALLINT>(1 + r % 28)};
+}
+
+SQL_TIME_STRUCT timeOfRow(int r)
+{
+    return {static_cast<SQLUSMALLINT>(r % 24), static_cast<SQLUSMALLINT>(r),
+            static_cast<SQLUSMALLINT>(59 - r)};
+}
+
+uint32_t serverTime(const SQL_TIME_STRUCT& t)
+{
+    return ((t.hour * 60u + t.minute) * 60u + t.second) * 10000u;
+}
+
 std::vector<FixedType> fixedTypes()
 {
     return {
+        {"TYPE_DATE", SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT), param(571, 0, 0, 4),
+         [](int r) { return bytesOf(dateOfRow(r)); },
+         [](int r) {
+             SQL_DATE_STRUCT d = dateOfRow(r);
+             return bytesOf<int32_t>(serverDay(d.year, d.month, d.day));
+         }},
+        {"TYPE_TIME", SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT), param(561, 0, 0, 4),
+         [](int r) { return bytesOf(timeOfRow(r)); },
+         [](int r) { return bytesOf<uint32_t>(serverTime(timeOfRow(r))); }},
+        {"TYPE_TIMESTAMP", SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), param(511, 0, 0, 8),
+         [](int r) {
+             SQL_DATE_STRUCT d = dateOfRow(r);
+             SQL_TIME_STRUCT t = timeOfRow(r);
+             SQL_TIMESTAMP_STRUCT stamp = {d.year, d.month, d.day, t.hour, t.minute, t.second,
+                                           static_cast<SQLUINTEGER>(r) * 100000u};
+             return bytesOf(stamp);
+         },
+         [](int r) {
+             SQL_DATE_STRUCT d = dateOfRow(r);
+             return bytesOf<int32_t>(serverDay(d.year, d.month, d.day)) +
+                    bytesOf<uint32_t>(serverTime(timeOfRow(r)) + static_cast<uint32_t>(r));
+         }},
         {"STINYINT", SQL_C_STINYINT, 1, param(501, 0, 0, 2),
          [](int r) { return bytesOf<int8_t>(static_cast<int8_t>(r + 70)); },
          [](int r) { return bytesOf<int16_t>(static_cast<int16_t>(r + 70)); }},
