@@ -10,9 +10,11 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/OdbcTestSupport.h"
 #include "tests/support/WideEndToEndSupport.h"
 
 using widetest::mixedText;
@@ -83,6 +85,83 @@ TEST_F(WideUtf8Test, ConnectionStringRoundTripsAndIsCutOnlyByTheBuffer)
         return connectW(dbc, database, buffer, static_cast<SQLSMALLINT>(bufferLength), cell);
     };
     sweepTruncation<SQLSMALLINT>(completed, false, read, onConnection());
+}
+
+TEST_F(WideUtf8Test, DataSourceSettingsAndTheLoginRoundTrip)
+{
+    // A data source of its own, naming the driver by its path; the driver manager reads the
+    // file named by ODBCINI when it connects.
+    odbctest::TemporaryDirectory dir;
+    std::ofstream(dir.file("odbc.ini"))
+        << "[durode_wide]\nDriver = " DURODE_DRIVER_PATH "\nDbname = /data/Gr\xC3\xBC\xC3\x9F"
+           "e \xE6\x95\xB0\xE6\x8D\xAE\xE5\xBA\x93.db\nClient = " TEST_CLIENT_PATH
+           "\nCharacterSet = UTF8\n";
+    odbctest::ScopedEnvironment ini("ODBCINI", dir.file("odbc.ini").c_str());
+    std::vector<SQLWCHAR> source = wide(u"durode_wide");
+    std::vector<SQLWCHAR> user = wide(u"Jürgen");
+    std::vector<SQLWCHAR> password = wide(u"geheim \U0001F600");
+    ASSERT_EQ(SQL_SUCCESS, SQLConnectW(dbc, source.data(), SQL_NTS, user.data(), SQL_NTS,
+                                       password.data(), SQL_NTS))
+        << dbcStates();
+    int attach = client().tc_find_call("isc_attach_database", 1);
+    ASSERT_GE(attach, 0);
+    std::vector<unsigned char> dpb = client().callBlock(attach, 0);
+    EXPECT_EQ("J\xC3\xBCrgen", testclient::parameterBlockItem(dpb, isc_dpb_user_name));
+    EXPECT_EQ("geheim \xF0\x9F\x98\x80", testclient::parameterBlockItem(dpb, isc_dpb_password));
+    EXPECT_EQ("UTF8", testclient::parameterBlockItem(dpb, isc_dpb_lc_ctype));
+
+    struct Item {
+        SQLUSMALLINT type;
+        std::u16string text;
+    };
+    const Item items[] = {
+        {SQL_DATA_SOURCE_NAME, u"durode_wide"},
+        {SQL_USER_NAME, u"Jürgen"},
+        {SQL_DATABASE_NAME, u"/data/Grüße 数据库.db"},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE("item " + std::to_string(item.type));
+        SQLWCHAR buffer[64];
+        SQLSMALLINT length = -1;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetInfoW(dbc, item.type, buffer, sizeof buffer, &length));
+        EXPECT_EQ(item.text, widetest::text(buffer));
+        EXPECT_EQ(static_cast<SQLSMALLINT>(2 * item.text.size()), length);
+    }
+}
+
+TEST_F(WideUtf8Test, BrowsingAsksInWideTextAndConnects)
+{
+    odbctest::TemporaryDirectory dir;
+    std::ofstream(dir.file("odbc.ini")) << "[durode_browse]\nDriver = " DURODE_DRIVER_PATH
+                                           "\nClient = " TEST_CLIENT_PATH "\n";
+    odbctest::ScopedEnvironment ini("ODBCINI", dir.file("odbc.ini").c_str());
+    auto browse = [&](const std::u16string& given, SQLWCHAR* out, int outLength,
+                      SQLSMALLINT* length) {
+        std::vector<SQLWCHAR> in = wide(given);
+        return SQLBrowseConnectW(dbc, in.data(), SQL_NTS, out, static_cast<SQLSMALLINT>(outLength),
+                                 length);
+    };
+    SQLWCHAR out[512];
+    SQLSMALLINT length = -1;
+    ASSERT_EQ(SQL_NEED_DATA, browse(u"DSN=durode_browse", out, 512, &length)) << dbcStates();
+    EXPECT_EQ(u"*ROLE=?;*CHARSET=?;UID=?;PWD=?", widetest::text(out));
+    ASSERT_EQ(SQL_NEED_DATA, browse(u"UID=Jürgen;PWD=geheim;CHARSET=UTF8", out, 512, &length))
+        << dbcStates();
+    EXPECT_EQ(u"DBNAME=?", widetest::text(out));
+    ASSERT_EQ(SQL_SUCCESS, browse(u"DBNAME=" + database, out, 512, &length)) << dbcStates();
+    const std::u16string completed = widetest::text(out);
+    EXPECT_EQ(static_cast<SQLSMALLINT>(completed.size()), length);
+    EXPECT_NE(std::u16string::npos, completed.find(u"UID=Jürgen;")) << "out";
+    EXPECT_NE(std::u16string::npos, completed.find(u"DBNAME=" + database)) << "out";
+
+    ReadText<SQLSMALLINT> last = [&](SQLWCHAR* buffer, int bufferLength, SQLSMALLINT* cell) {
+        SQLDisconnect(dbc);
+        SQLWCHAR asked[512];
+        browse(u"DSN=durode_browse", asked, 512, nullptr);
+        browse(u"UID=Jürgen;PWD=geheim;CHARSET=UTF8", asked, 512, nullptr);
+        return browse(u"DBNAME=" + database, buffer, bufferLength, cell);
+    };
+    sweepTruncation<SQLSMALLINT>(completed, false, last, onConnection());
 }
 
 TEST_F(WideUtf8Test, InformationTextsComeBackAsTheSettingsWereGiven)
@@ -215,7 +294,13 @@ TEST_F(WideUtf8Test, ColumnAndTableNamesOfTheDescriptorsRoundTrip)
     ASSERT_EQ(SQL_SUCCESS, prepare(u"select name from t")) << stmtStates();
     SQLHDESC ird = implementationRowDescriptor();
     ASSERT_NE(nullptr, ird);
-    std::function<std::string()> onDescriptor = [&] { return widetest::states(SQL_HANDLE_DESC, ird); };
+    std::function<std::string()> onDescriptor = [&] {
+        return widetest::states(SQL_HANDLE_DESC, ird);
+    };
+    SQLSMALLINT count = -1;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDescFieldW(ird, 0, SQL_DESC_COUNT, &count, SQL_IS_SMALLINT,
+                                            nullptr));
+    EXPECT_EQ(1, count);
     for (SQLSMALLINT field : {SQL_DESC_NAME, SQL_DESC_LABEL, SQL_DESC_BASE_COLUMN_NAME,
                               SQL_DESC_TABLE_NAME, SQL_DESC_BASE_TABLE_NAME}) {
         SCOPED_TRACE("field " + std::to_string(field));
@@ -343,6 +428,14 @@ TEST_F(WideUtf8Test, PlanIsTextAndTheInformationRepliesAreBytes)
     EXPECT_EQ(plan, widetest::text(widePlan));
     EXPECT_EQ(static_cast<SQLINTEGER>(2 * plan.size()), length);
 
+    // Attributes that are numbers pass as they are.
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttrW(stmt, SQL_ATTR_MAX_ROWS,
+                                           reinterpret_cast<SQLPOINTER>(7), SQL_IS_UINTEGER));
+    SQLULEN maxRows = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttrW(stmt, SQL_ATTR_MAX_ROWS, &maxRows, SQL_IS_UINTEGER,
+                                           nullptr));
+    EXPECT_EQ(7u, maxRows);
+
     for (SQLINTEGER attribute : {11997, 11998}) {
         SCOPED_TRACE("attribute " + std::to_string(attribute));
         unsigned char narrow[64];
@@ -368,4 +461,18 @@ TEST_F(WideUtf8Test, CurrentCatalogIsTheDatabaseAsGiven)
         return SQLGetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, buffer, bufferLength, length);
     };
     sweepTruncation<SQLINTEGER>(database, true, read, onConnection());
+
+    // The ODBC 2 form, whose buffer holds SQL_MAX_OPTION_STRING_LENGTH bytes.
+    SQLWCHAR option[SQL_MAX_OPTION_STRING_LENGTH / 2];
+    ASSERT_EQ(SQL_SUCCESS, SQLGetConnectOptionW(dbc, SQL_CURRENT_QUALIFIER, option));
+    EXPECT_EQ(database, widetest::text(option));
+    // Setting the catalog is accepted and changes nothing.
+    std::vector<SQLWCHAR> other = wide(u"/data/其他.db");
+    EXPECT_EQ(SQL_SUCCESS,
+              SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, other.data(), SQL_NTS));
+    SQLWCHAR after[64];
+    SQLINTEGER length = -1;
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLGetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, after, sizeof after, &length));
+    EXPECT_EQ(database, widetest::text(after));
 }
