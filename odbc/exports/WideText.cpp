@@ -33,7 +33,12 @@ TextConverters connectionConverters(const OdbcConnection* connection)
 
 TextConverters platformConverters()
 {
-    return {MorvexLibrary::locale_wcstombs, MorvexLibrary::locale_mbstowcs};
+    // The converters a connection has before it names its character set.
+    static const TextConverters platform = [] {
+        OdbcConnection unconnected(nullptr);
+        return connectionConverters(&unconnected);
+    }();
+    return platform;
 }
 
 int wideLength(const SQLWCHAR* text)

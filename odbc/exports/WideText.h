@@ -38,9 +38,10 @@ struct TextConverters {
 // The converters of text exchanged with the server: the connection's character set once it is
 // connected (its defaults before).
 TextConverters connectionConverters(const OdbcConnection* connection);
-// The converters of the platform's own text: connection strings, data-source names and the
-// settings they give (database path, user), whatever the connection's character set. Settings
-// come in through these and go back out through them, so they round-trip on every connection.
+// The converters of the platform's own text, those of a connection before it names its
+// character set: connection strings, data-source names and the settings they give (database
+// path, user), whatever the connection's character set. Settings come in through these and go
+// back out through them, so they round-trip on every connection.
 TextConverters platformConverters();
 
 // Units before the first 0 unit.
