@@ -2,14 +2,11 @@
 // server access layer.
 #include "access/Factories.h"
 
-#include <clocale>
-
 #include "access/connection/IscConnection.h"
 
 extern "C" __attribute__((visibility("default"))) MorvexLibrary::Connection* createConnection()
 {
-    // The locale of the client's code page; a name the C library does not know leaves it as it is.
-    setlocale(LC_ALL, ".ACP");
+    // The process locale is the application's: the converters never depend on it.
     return new MorvexLibrary::IscConnection;
 }
 

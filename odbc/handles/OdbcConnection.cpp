@@ -95,8 +95,10 @@ OdbcConnection::OdbcConnection(OdbcEnv* env)
       odbcCursors(SQL_CUR_USE_DRIVER),
       statementNumber(0),
       charsetCode(0),
-      wcsToMbs(MorvexLibrary::locale_wcstombs),
-      mbsToWcs(MorvexLibrary::locale_mbstowcs)
+      // Before a connection names its character set, text is UTF-8, the platform's form of
+      // paths and settings, whatever the process locale.
+      wcsToMbs(MorvexLibrary::adressWcsToMbs(MorvexLibrary::utf8CharsetId)),
+      mbsToWcs(MorvexLibrary::adressMbsToWcs(MorvexLibrary::utf8CharsetId))
 {
 }
 
