@@ -161,14 +161,52 @@ bool isIdentifier(const char* text)
     return true;
 }
 
-void replaceAll(std::string& text, const std::string& secret)
+// The password as given and with its quotes doubled (the form pasted into SQL).
+bool holdsSecret(const char* text, size_t length, const std::string& plain,
+                 const std::string& quoted)
 {
-    if (secret.empty())
-        return;
-    static const std::string mask = "***";
-    for (size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + mask.size()))
-        text.replace(at, secret.size(), mask);
+    std::string value(text ? text : "", text ? length : 0);
+    return value.find(plain) != std::string::npos || value.find(quoted) != std::string::npos;
+}
+
+// A copy of a status vector in which every text argument that holds the password is "***".
+// Only the server's arguments can carry it (its message texts are fixed), and an argument is
+// hidden whole: masking each occurrence inside the messages would show a short password by
+// the pattern of the masks.
+void maskStatus(const ISC_STATUS* in, ISC_STATUS* out, const char* password)
+{
+    static const char mask[] = "***";
+    std::string plain = password;
+    std::string quoted;
+    for (char c : plain) {
+        quoted += c;
+        if (c == '\'')
+            quoted += c;
+    }
+    int i = 0;
+    while (i < ISC_STATUS_LENGTH - 1 && in[i] != isc_arg_end) {
+        ISC_STATUS tag = in[i];
+        out[i] = tag;
+        if (tag == isc_arg_cstring) {
+            if (i + 2 >= ISC_STATUS_LENGTH - 1)
+                break;
+            const char* text = reinterpret_cast<const char*>(in[i + 2]);
+            size_t length = in[i + 1] > 0 ? static_cast<size_t>(in[i + 1]) : 0;
+            bool hidden = holdsSecret(text, length, plain, quoted);
+            out[i + 1] = hidden ? static_cast<ISC_STATUS>(sizeof(mask) - 1) : in[i + 1];
+            out[i + 2] = hidden ? reinterpret_cast<ISC_STATUS>(mask) : in[i + 2];
+            i += 3;
+            continue;
+        }
+        const char* text = reinterpret_cast<const char*>(in[i + 1]);
+        bool isText =
+            tag == isc_arg_string || tag == isc_arg_interpreted || tag == isc_arg_sql_state;
+        out[i + 1] = isText && text && holdsSecret(text, strlen(text), plain, quoted)
+                         ? reinterpret_cast<ISC_STATUS>(mask)
+                         : in[i + 1];
+        i += 2;
+    }
+    out[i < ISC_STATUS_LENGTH ? i : ISC_STATUS_LENGTH - 1] = isc_arg_end;
 }
 
 // Appends one DPB item with a one-byte length; values longer than 255 bytes are refused.
@@ -255,19 +293,11 @@ void Attachment::throwServerError(const ISC_STATUS* status)
 
 JString Attachment::statusTextWithout(const ISC_STATUS* status, const char* password)
 {
-    std::string text = getIscStatusText(status).getString();
-    if (isSet(password)) {
-        std::string secret = password;
-        std::string quoted;
-        for (char c : secret) {
-            quoted += c;
-            if (c == '\'')
-                quoted += c;
-        }
-        replaceAll(text, quoted);
-        replaceAll(text, secret);
-    }
-    return JString(text.c_str());
+    if (!isSet(password))
+        return getIscStatusText(status);
+    ISC_STATUS masked[ISC_STATUS_LENGTH] = {};
+    maskStatus(status, masked, password);
+    return getIscStatusText(masked);
 }
 
 void Attachment::checkAdmin()

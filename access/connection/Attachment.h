@@ -101,8 +101,8 @@ private:
     void readVersionNumbers(const char* data, int length);
     void readVersionText(const char* data, int length);
     void applyOptions(Properties* properties, const char* dialect);
-    // Status text with every occurrence of the password replaced, so that a server message that
-    // echoes the statement never shows it.
+    // Status text in which every text argument of the vector that holds the password reads
+    // "***", so that a server message that echoes the statement never shows it.
     JString statusTextWithout(const ISC_STATUS* status, const char* password);
 };
 

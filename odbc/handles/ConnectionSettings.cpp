@@ -479,8 +479,11 @@ int OdbcConnection::applicationOdbcVersion() const
 
 JString OdbcConnection::echoedPassword() const
 {
-    return applicationOdbcVersion() == SQL_OV_ODBC3 ? CSecurityPassword::scramble(password)
-                                                    : password;
+    // Every ODBC 3 application (3.80 included) gets the scrambled form, only ODBC 2 ones the
+    // password itself.
+    return applicationOdbcVersion() >= static_cast<int>(SQL_OV_ODBC3)
+               ? CSecurityPassword::scramble(password)
+               : password;
 }
 
 JString OdbcConnection::readAttribute(const char* key)

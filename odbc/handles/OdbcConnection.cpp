@@ -1,7 +1,5 @@
 #include "odbc/handles/OdbcConnection.h"
 
-#include <string>
-
 #include "access/Connection.h"
 #include "access/DatabaseMetaData.h"
 #include "odbc/handles/DriverVersion.h"
@@ -16,28 +14,6 @@ namespace TessaleoLibrary {
 namespace {
 
 const char connectState[] = "08004";
-
-// The text with every occurrence of the password, as given and with its quotes doubled (the
-// form pasted into SQL), replaced by "***".
-JString withoutSecret(const char* text, const char* secret)
-{
-    std::string result = text ? text : "";
-    if (!secret || !*secret)
-        return JString(result.c_str());
-    std::string plain = secret;
-    std::string quoted;
-    for (char c : plain) {
-        quoted += c;
-        if (c == '\'')
-            quoted += c;
-    }
-    static const std::string mask = "***";
-    for (const std::string* form : {&quoted, &plain})
-        for (size_t at = result.find(*form); at != std::string::npos;
-             at = result.find(*form, at + mask.size()))
-            result.replace(at, form->size(), mask);
-    return JString(result.c_str());
-}
 
 const char* orEmpty(const char* text)
 {
@@ -190,8 +166,8 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
         mbsToWcs = server->getConnectionMbsToWcs();
     } catch (MorvexLibrary::SQLException& exception) {
         server->close();
-        // The password never reaches a diagnostic, whatever the server put in its text.
-        JString text = withoutSecret(exception.getText(), userPassword);
+        // The attachment hides the password in the server's texts.
+        JString text(exception.getText());
         int sqlCode = exception.getSqlcode();
         resetSettings();
         forgetShareIfUnused();

@@ -495,18 +495,46 @@ TEST_F(AttachmentTest, IoErrorTexts)
 
 TEST_F(AttachmentTest, OtherAttachFailuresCarryTheServerTextButNeverThePassword)
 {
-    const char password[] = "s3cret-pw";
-    std::string message = std::string("login refused for password ") + password + " ('" +
-                          password + "')";
-    client().tc_set_message(isc_login, message.c_str());
+    // The server's arguments are what can carry the password; each one that holds it is hidden
+    // whole, while the fixed message texts stay as they are, so that the masks never spell out
+    // a short password.
+    client().tc_set_message(isc_login, "login of @1 refused: @2");
+    struct Case {
+        const char* password;
+        const char* argument;
+        const char* text;
+    } cases[] = {
+        {"s3cret-pw", "s3cret-pw", "login of bob refused: ***"},
+        {"s3cret-pw", "PASSWORD 's3cret-pw'", "login of bob refused: ***"},
+        {"Pa'ss", "PASSWORD 'Pa''ss'", "login of bob refused: ***"},
+        {"a", "bad", "login of bob refused: ***"},
+        {"n", "none", "login of bob refused: ***"},
+        {"ab", "xyz", "login of bob refused: xyz"},
+        {"zz", "", "login of bob refused: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + " / " + c.argument);
+        client().tc_reset();
+        client().tc_set_message(isc_login, "login of @1 refused: @2");
+        scriptFailure("isc_attach_database", 1,
+                      {isc_arg_gds, isc_login, isc_arg_string, text("bob"), isc_arg_string,
+                       text(c.argument), isc_arg_end});
+        Props props({{"user", "bob"}, {"password", c.password}});
+        SQLError error = expectSqlError([&] { open(props); });
+        EXPECT_EQ(error.getQmcode(), isc_login);
+        EXPECT_STREQ(error.getText(), c.text);
+    }
+
+    // A one-letter password leaves the server's own message whole.
+    client().tc_reset();
+    client().tc_set_message(isc_login,
+                            "Your user name and password are not defined. Ask your database "
+                            "administrator to set up a Quenmora login.");
     scriptFailure("isc_attach_database", 1, {isc_arg_gds, isc_login, isc_arg_end});
-    Props props({{"user", "bob"}, {"password", password}});
-    SQLError error = expectSqlError([&] { open(props); });
-    EXPECT_EQ(error.getQmcode(), isc_login);
-    EXPECT_EQ(error.getSqlcode(), -902);
-    std::string text = error.getText();
-    EXPECT_EQ(text.find(password), std::string::npos) << text;
-    EXPECT_NE(text.find("login refused for password ***"), std::string::npos) << text;
+    Props shortPassword({{"user", "bob"}, {"password", "a"}});
+    EXPECT_STREQ(expectSqlError([&] { open(shortPassword); }).getText(),
+                 "Your user name and password are not defined. Ask your database "
+                 "administrator to set up a Quenmora login.");
 }
 
 TEST_F(AttachmentTest, StatusTextJoinsEveryMessage)
@@ -610,13 +638,14 @@ TEST_F(AttachmentTest, ACreateStatementThatWouldNotFitIsRefused)
 TEST_F(AttachmentTest, ACreateFailureNeverShowsThePassword)
 {
     const char password[] = "topsecret";
-    client().tc_set_message(isc_dsql_token_unk_err, "Token unknown - 'topsecret'");
+    client().tc_set_message(isc_dsql_token_unk_err, "Token unknown - @1");
     scriptFailure("isc_dsql_execute_immediate", 1,
-                  {isc_arg_gds, isc_dsql_token_unk_err, isc_arg_end});
+                  {isc_arg_gds, isc_dsql_token_unk_err, isc_arg_string, text("'topsecret'"),
+                   isc_arg_end});
     Props props({{"password", password}});
     SQLError error = expectSqlError([&] { attachment->createDatabase("/d.db", props); });
     EXPECT_EQ(error.getQmcode(), isc_dsql_token_unk_err);
-    EXPECT_STREQ(error.getText(), "Token unknown - '***'");
+    EXPECT_STREQ(error.getText(), "Token unknown - ***");
 }
 
 TEST_F(AttachmentTest, DropsAnExistingDatabaseAndReturns)

@@ -557,11 +557,19 @@ TEST_F(SettingsTest, OutStringPasswordForm)
     ASSERT_EQ(SQL_SUCCESS, driverConnect(*again, out));
     EXPECT_EQ("pw", again->calls.at(0).password);
 
-    // An ODBC 2 application gets the password itself.
-    env->odbcVersion = SQL_OV_ODBC2;
-    auto older = fresh();
-    ASSERT_EQ(SQL_SUCCESS, driverConnect(*older, "DSN=shop;PWD=pw", &out));
-    EXPECT_NE(std::string::npos, out.find(";PWD=pw;"));
+    // Every ODBC 3 application gets the scrambled form; only an ODBC 2 one the password itself.
+    struct Version {
+        int odbcVersion;
+        bool plain;
+    } versions[] = {{SQL_OV_ODBC2, true}, {SQL_OV_ODBC3, false}, {SQL_OV_ODBC3_80, false}};
+    for (const Version& v : versions) {
+        env->odbcVersion = v.odbcVersion;
+        auto target = fresh();
+        ASSERT_EQ(SQL_SUCCESS, driverConnect(*target, "DSN=shop;PWD=pw", &out));
+        EXPECT_EQ(v.plain, out.find(";PWD=pw;") != std::string::npos) << v.odbcVersion;
+        EXPECT_EQ(!v.plain, out.find(";PWD=" + expectedScrambled + ";") != std::string::npos)
+            << v.odbcVersion;
+    }
 }
 
 TEST_F(SettingsTest, OutStringStaysInsideTheBuffer)
