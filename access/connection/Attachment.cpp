@@ -272,10 +272,14 @@ void Attachment::loadClientLiblary(Properties* properties)
     const char* fallback = isSet(client) ? nullptr : CQmDll::fallbackClient;
     dll = new CQmDll;
     if (!dll->LoadDll(primary, fallback)) {
+        // The loader's reasons (for the named library, or for the default one and its
+        // fallback) tell the user what to mend.
+        JString reasons = dll->getLoadError();
         delete dll;
         dll = nullptr;
         throw SQLError(-904, isc_unavailable,
-                       "Unable to connect to data source: library '%s' failed to load", primary);
+                       "Unable to connect to data source: library '%s' failed to load: %s",
+                       primary, reasons.getString());
     }
 }
 

@@ -125,9 +125,14 @@ TEST(ClientLibrary, DefaultSearchOrderFailsWith904WhenNeitherLibraryIsPresent)
 
     EXPECT_EQ(error.getSqlcode(), -904);
     EXPECT_EQ(error.getQmcode(), 335544375);
-    // The message names the first name tried, the loader's text the second.
-    EXPECT_STREQ(error.getText(),
-                 "Unable to connect to data source: library 'libgds.so' failed to load");
+    // The message names the first name tried and gives the loader's reason for each name.
+    std::string text = error.getText();
+    EXPECT_EQ(text.find("Unable to connect to data source: library 'libgds.so' failed to load: "
+                        "libgds.so: cannot open shared object file"),
+              0u)
+        << text;
+    EXPECT_NE(text.find("; libqmclient.so: cannot open shared object file"), std::string::npos)
+        << text;
     EXPECT_NE(written.find("libqmclient.so"), std::string::npos) << written;
 }
 
@@ -141,9 +146,20 @@ TEST(ClientLibrary, ANamedClientIsTheOnlyFileTried)
     attachment->release();
     EXPECT_EQ(error.getSqlcode(), -904);
     EXPECT_EQ(error.getQmcode(), 335544375);
+    // The loader's reason, which names the file, follows the message.
     EXPECT_EQ(std::string(error.getText()),
               std::string("Unable to connect to data source: library '") + missingA +
-                  "' failed to load");
+                  "' failed to load: " + missingA +
+                  ": cannot open shared object file: No such file or directory");
+
+    // A file that is there but is no library gives the loader's own reason.
+    Props notALibrary({{"client", DURODE_SOURCE_DIR "/README.md"}}, false);
+    attachment = new Attachment;
+    SQLError invalid = expectSqlError([&] { attachment->openDatabase(databasePath, notALibrary); });
+    attachment->release();
+    EXPECT_NE(std::string(invalid.getText()).find("README.md: invalid ELF header"),
+              std::string::npos)
+        << invalid.getText();
 }
 
 // ---------------------------------------------------------------------------------------------
