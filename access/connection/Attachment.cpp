@@ -251,6 +251,16 @@ Attachment::~Attachment()
     delete dll;
 }
 
+void Attachment::detach()
+{
+    if (!databaseHandle || !dll)
+        return;
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (dll->isc_detach_database()(status, &databaseHandle))
+        throwServerError(status);
+    databaseHandle = 0;
+}
+
 int Attachment::addRef()
 {
     return ++useCount;

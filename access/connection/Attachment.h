@@ -42,6 +42,10 @@ public:
     // Creates the database with CREATE DATABASE and leaves the attachment attached to it.
     void createDatabase(const char* databaseName, Properties* properties);
 
+    // Detaches from the database. A detach the server refuses is thrown; the handle then stays
+    // as it was (a refused attachment is shut down, and the destructor detaches it again).
+    void detach();
+
     JString getIscStatusText(const ISC_STATUS* status);
     // Throws the server error of a failed call: isc_sqlcode, status word 1, the status text.
     [[noreturn]] void throwServerError(const ISC_STATUS* status);

@@ -6,8 +6,13 @@
 
 extern "C" __attribute__((visibility("default"))) MorvexLibrary::Connection* createConnection()
 {
-    // The process locale is the application's: the converters never depend on it.
-    return new MorvexLibrary::IscConnection;
+    // The process locale is the application's: the converters never depend on it. Nothing
+    // thrown crosses this C interface: without memory the answer is null.
+    try {
+        return new MorvexLibrary::IscConnection;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // The service manager does not exist yet.

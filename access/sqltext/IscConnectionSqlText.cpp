@@ -34,7 +34,7 @@ bool IscConnection::isMatchExt(char*& cursor, const char* word, int length)
     return MorvexLibrary::isMatchExt(cursor, word, length);
 }
 
-int IscConnection::buildParamTransaction(char*& cursor, char isDeclare)
+int IscConnection::buildParamTransaction(char*& cursor, char isDeclare, bool file)
 {
     bool lockTimeoutItem = attachment && attachment->isQuenmoraVer2_0();
     ParamTransactionParser parser(isDeclare != 0, lockTimeoutItem);
@@ -46,7 +46,8 @@ int IscConnection::buildParamTransaction(char*& cursor, char isDeclare)
             throw SQLError(SYNTAX_ERROR, "transaction name not found");
     } else if (isDeclare) {
         if (record.nameLength) {
-            environmentShare.addParamTransactionToList(record);
+            if (file)
+                environmentShare.addParamTransactionToList(record);
             return namedTransaction;
         }
         if (!parser.local)
@@ -54,16 +55,21 @@ int IscConnection::buildParamTransaction(char*& cursor, char isDeclare)
     }
 
     if (parser.local) {
-        if (!localParamTransaction)
-            localParamTransaction = new CNodeParamTransaction;
-        *localParamTransaction = record;
+        if (file) {
+            if (!localParamTransaction)
+                localParamTransaction = new CNodeParamTransaction;
+            *localParamTransaction = record;
+        }
         return isDeclare ? declareLocalTransaction : setLocalTransaction;
     }
-    if (!transactionInfo.paramTransaction)
-        transactionInfo.paramTransaction = new CNodeParamTransaction;
-    *transactionInfo.paramTransaction = record;
+    if (file) {
+        if (!transactionInfo.paramTransaction)
+            transactionInfo.paramTransaction = new CNodeParamTransaction;
+        *transactionInfo.paramTransaction = record;
+    }
     if (!parser.reference && record.nameLength) {
-        environmentShare.addParamTransactionToList(record);
+        if (file)
+            environmentShare.addParamTransactionToList(record);
         return namedTransaction;
     }
     return setTransaction;

@@ -182,6 +182,12 @@ bool IscStatement::isActiveLocalTransaction()
     return activeLocalTransaction;
 }
 
+bool IscStatement::hasPendingLocalWork()
+{
+    return activeLocalTransaction && transactionInfo.transactionHandle &&
+           transactionInfo.transactionPending;
+}
+
 // Results.
 
 int IscStatement::getUpdateCount()

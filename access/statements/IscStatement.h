@@ -95,6 +95,7 @@ public:
     int getStmtType(void* buffer, int bufferLength, int* length) override;
     int getStmtInfoCountRecords(void* buffer, int bufferLength, int* length) override;
     bool isActiveLocalTransaction() override;
+    bool hasPendingLocalWork() override;
     void setActiveLocalParamTransaction() override;
     void delActiveLocalParamTransaction() override;
     void declareLocalParamTransaction() override;

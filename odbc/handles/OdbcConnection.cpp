@@ -2,18 +2,30 @@
 
 #include "access/Connection.h"
 #include "access/DatabaseMetaData.h"
+#include "access/EnvironmentShare.h"
 #include "odbc/handles/DriverVersion.h"
 #include "access/Factories.h"
 #include "odbc/handles/OdbcEnv.h"
 #include "odbc/handles/OdbcError.h"
 #include "access/Properties.h"
 #include "access/SQLException.h"
+#include "odbc/handles/SafeThread.h"
 
 namespace TessaleoLibrary {
 
 namespace {
 
 const char connectState[] = "08004";
+
+// Ends a server connection that failed to connect; what its close says adds nothing to the
+// failure being reported.
+void closeQuietly(MorvexLibrary::Connection* server)
+{
+    try {
+        server->close();
+    } catch (...) {
+    }
+}
 
 const char* orEmpty(const char* text)
 {
@@ -120,8 +132,10 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
                                   const char* roleName, const char* characterSet)
 {
     MorvexLibrary::Connection* server = createServerConnection();
+    if (!server)
+        return sqlReturn(SQL_ERROR, "HY001", "Memory allocation error");
     if (server->getDriverBuildKey() != localBuildKey) {
-        server->close();
+        closeQuietly(server);
         JString text;
         text.Format(" Unable to load %s Library : can't find ver. %s ", orEmpty(jdbcDriverName),
                     driverVersion);
@@ -155,8 +169,7 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
             }
             server->openDatabase(orEmpty(database), properties.get());
         }
-        if (env)
-            env->envShare = server->getEnvironmentShare();
+        takeEnvironmentShare(server);
         server->setAutoCommit(autoCommit);
         server->setTransactionIsolation(transactionIsolation);
         server->setExtInitTransaction(optTpb);
@@ -165,7 +178,7 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
         wcsToMbs = server->getConnectionWcsToMbs();
         mbsToWcs = server->getConnectionMbsToWcs();
     } catch (MorvexLibrary::SQLException& exception) {
-        server->close();
+        closeQuietly(server);
         // The attachment hides the password in the server's texts.
         JString text(exception.getText());
         int sqlCode = exception.getSqlcode();
@@ -174,7 +187,7 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
         postError(new OdbcError(sqlCode, connectState, text));
         return SQL_ERROR;
     } catch (...) {
-        server->close();
+        closeQuietly(server);
         resetSettings();
         forgetShareIfUnused();
         throw;
@@ -184,31 +197,46 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
     return SQL_SUCCESS;
 }
 
+void OdbcConnection::takeEnvironmentShare(MorvexLibrary::Connection* server)
+{
+    if (!env)
+        return;
+    SafeEnvThread guard(env);
+    if (!env->envShare)
+        env->envShare = server->getEnvironmentShare()->createShare();
+    server->setEnvironmentShare(env->envShare);
+}
+
 void OdbcConnection::Lock()
 {
-    if (connection)
-        connection->getMetaData()->LockThread();
+    callLock.lock();
 }
 
 void OdbcConnection::UnLock()
 {
-    if (connection)
-        connection->getMetaData()->UnLockThread();
+    callLock.release();
+}
+
+const char* OdbcConnection::generalErrorState() const
+{
+    return env && env->odbcVersion == static_cast<int>(SQL_OV_ODBC2) ? "S1000" : "HY000";
 }
 
 SQLRETURN OdbcConnection::sqlEndTran(int completionType)
 {
     clearErrors();
-    if (connection) {
-        try {
-            if (completionType == SQL_COMMIT)
-                connection->commitAuto();
-            else if (completionType == SQL_ROLLBACK)
-                connection->rollbackAuto();
-        } catch (MorvexLibrary::SQLException& exception) {
-            postError("S1000", exception);
-            return SQL_ERROR;
-        }
+    if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK)
+        return sqlReturn(SQL_ERROR, "HY012", "Invalid transaction operation code");
+    if (!connected || !connection)
+        return sqlReturn(SQL_ERROR, "08003", "Connection does not exist");
+    try {
+        if (completionType == SQL_COMMIT)
+            connection->commitAuto();
+        else
+            connection->rollbackAuto();
+    } catch (MorvexLibrary::SQLException& exception) {
+        postError(generalErrorState(), exception);
+        return SQL_ERROR;
     }
     return sqlSuccess();
 }
@@ -234,13 +262,13 @@ SQLRETURN OdbcConnection::sqlDisconnect()
             return SQL_ERROR;
         }
     }
-    releaseObjects();
+    releaseObjects(this);
     resetSettings();
     forgetShareIfUnused();
     return sqlSuccess();
 }
 
-void OdbcConnection::releaseObjects()
+void OdbcConnection::releaseObjects(OdbcObject* reportTo)
 {
     MorvexLibrary::Connection* server = connection;
     connection = nullptr;
@@ -249,8 +277,13 @@ void OdbcConnection::releaseObjects()
         return;
     try {
         server->close();
+    } catch (MorvexLibrary::SQLException& exception) {
+        // The server connection is gone either way (a refused detach shuts the attachment
+        // down); the disconnect says what was lost.
+        if (reportTo)
+            reportTo->postError("01002", exception);
     } catch (...) {
-        // The server connection is gone either way; a failure to close it has nobody to go to.
+        // Nobody to report it to.
     }
 }
 
@@ -287,10 +320,11 @@ void OdbcConnection::forgetShareIfUnused()
 {
     if (!env)
         return;
+    SafeEnvThread guard(env);
     for (OdbcObject* handle = env->connections; handle; handle = handle->next)
         if (static_cast<OdbcConnection*>(handle)->connected)
             return;
-    env->envShare = nullptr;
+    env->forgetShare();
 }
 
 }  // namespace TessaleoLibrary

@@ -87,6 +87,9 @@ ISC_STATUS endTransaction(const char* entry, ISC_STATUS* status, isc_tr_handle* 
     if (call.scripted()) {
         result = call.rec().result;
     } else if (ISC_STATUS error = checkTransaction(registry, id)) {
+        // A transaction over an attachment that was shut down is lost with it: the end fails
+        // and nothing of it is left.
+        if (error == isc_att_shutdown) registry.trs.remove(id);
         result = call.fail(error);
     } else {
         if (!retain) {

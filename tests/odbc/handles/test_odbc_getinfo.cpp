@@ -582,13 +582,13 @@ TEST_F(GetInfoTest, AnswersFollowTheServerSettings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        attachtest::client().tc_reset();
         std::vector<attachtest::Setting> settings = c.settings;
         settings.push_back({"user", "SYSDBA"});
         if (odbc->connection) {
             odbc->connection->close();
             odbc->connection = nullptr;
         }
+        attachtest::client().tc_reset();
         open(settings);
         Answer answer = get(c.type);
         EXPECT_EQ(SQL_SUCCESS, answer.rc);
