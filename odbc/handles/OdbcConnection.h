@@ -110,7 +110,8 @@ public:
     void resetSettings();
 
     // SQLGetFunctions: SQL_API_ALL_FUNCTIONS fills 100 flags, SQL_API_ODBC3_ALL_FUNCTIONS the
-    // 250-word bitmap, any other identifier one flag (0 for identifiers the driver does not list).
+    // 250-word bitmap, any other identifier one flag. A function is supported when the driver
+    // lists it and its library exports it (0 for every other identifier).
     SQLRETURN sqlGetFunctions(SQLUSMALLINT functionId, SQLUSMALLINT* supported);
     // SQLGetInfo: table answers and answers from the settings and the server; texts within
     // `bufferLength` bytes with their full length and "01004" when cut.

@@ -859,9 +859,13 @@ TEST_F(OdbcConnectionTest, ExportedEntryPointsMapOntoTheHandles)
     SQLSMALLINT nameLength = 0;
     EXPECT_EQ(SQL_SUCCESS, SQLGetInfo(hdbc, SQL_DATA_SOURCE_NAME, name, sizeof name, &nameLength));
     EXPECT_STREQ("alpha", reinterpret_cast<char*>(name));
+    // The answer is the handle's (which asks the library's exports: a program that links the
+    // driver's objects exports none of them).
     SQLUSMALLINT supported = 7;
+    SQLUSMALLINT direct = 8;
     EXPECT_EQ(SQL_SUCCESS, SQLGetFunctions(hdbc, SQL_API_SQLCONNECT, &supported));
-    EXPECT_EQ(SQL_TRUE, supported);
+    EXPECT_EQ(SQL_SUCCESS, asConnection(hdbc)->sqlGetFunctions(SQL_API_SQLCONNECT, &direct));
+    EXPECT_EQ(direct, supported);
 
     // SQLError hands out the records of the most specific handle, oldest first.
     SQLINTEGER unused = 0;

@@ -234,87 +234,8 @@ TEST(InfoTables, TheItemTableEndsWithARowOfZerosAndIndexesEveryRow)
               std::vector<SQLUSMALLINT>(functionsBitmap, functionsBitmap + functionsBitmapLength));
 }
 
-// --- SQLGetFunctions ---
-
-namespace {
-
-// The identifiers the driver reports, as ranges.
-std::set<int> reportedFunctions()
-{
-    std::set<int> ids;
-    auto range = [&ids](int first, int last) {
-        for (int id = first; id <= last; ++id)
-            ids.insert(id);
-    };
-    range(1, 24);
-    range(40, 45);
-    range(47, 50);
-    range(52, 63);
-    range(65, 72);
-    range(1001, 1001);
-    range(1003, 1012);
-    range(1014, 1014);
-    range(1016, 1021);
-    return ids;
-}
-
-}  // namespace
-
-TEST_F(GetInfoTest, GetFunctionsAnswersTheListedIdentifiersOnly)
-{
-    const std::set<int> reported = reportedFunctions();
-
-    // SQL_API_ALL_FUNCTIONS: 100 flags, nothing after them.
-    std::vector<SQLUSMALLINT> flags(120, 0xABAB);
-    EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(SQL_API_ALL_FUNCTIONS, flags.data()));
-    for (int id = 0; id < 100; ++id)
-        EXPECT_EQ(reported.count(id) ? SQL_TRUE : SQL_FALSE, flags[id]) << id;
-    for (int i = 100; i < 120; ++i)
-        EXPECT_EQ(0xABAB, flags[i]) << "written past the 100 flags at " << i;
-    EXPECT_EQ(0, flags[SQL_API_SQLGETSTMTOPTION]);
-    EXPECT_EQ(0, flags[SQL_API_SQLSETSTMTOPTION]);
-    EXPECT_EQ(0, flags[SQL_API_SQLPARAMOPTIONS]);
-
-    // SQL_API_ODBC3_ALL_FUNCTIONS: the 250-word bitmap, nothing after it.
-    std::vector<SQLUSMALLINT> bitmap(260, 0xABAB);
-    EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS, bitmap.data()));
-    for (int id = 0; id < 4000; ++id)
-        EXPECT_EQ(reported.count(id) != 0, SQL_FUNC_EXISTS(bitmap.data(), id) == SQL_TRUE) << id;
-    for (int i = 250; i < 260; ++i)
-        EXPECT_EQ(0xABAB, bitmap[i]) << "written past the bitmap at " << i;
-
-    // Single identifiers, below and beyond the bitmap: one word each.
-    for (int id = 1; id <= 65535; ++id) {
-        if (id == SQL_API_ODBC3_ALL_FUNCTIONS)
-            continue;
-        SQLUSMALLINT answer[2] = {0xABAB, 0xABAB};
-        ASSERT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(static_cast<SQLUSMALLINT>(id), answer));
-        ASSERT_EQ(reported.count(id) ? SQL_TRUE : SQL_FALSE, answer[0]) << id;
-        ASSERT_EQ(0xABAB, answer[1]) << id;
-    }
-}
-
-TEST_F(GetInfoTest, GetFunctionsNeedsNoServerAndNamesTheEdgeCases)
-{
-    struct Case {
-        SQLUSMALLINT id;
-        SQLUSMALLINT expected;
-    } cases[] = {
-        {SQL_API_SQLFETCHSCROLL, SQL_TRUE},   {SQL_API_SQLGETSTMTOPTION, SQL_FALSE},
-        {SQL_API_SQLBINDPARAM, SQL_FALSE},    {SQL_API_SQLALLOCHANDLE, SQL_TRUE},
-        {SQL_API_SQLPARAMOPTIONS, SQL_FALSE},  {SQL_API_SQLGETINFO, SQL_TRUE},
-        {3999, SQL_FALSE},                    {4000, SQL_FALSE},
-        {65535, SQL_FALSE},
-    };
-    for (const Case& c : cases) {
-        SQLUSMALLINT answer = 0xABAB;
-        EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(c.id, &answer));
-        EXPECT_EQ(c.expected, answer) << c.id;
-    }
-    // A null output pointer is not written through.
-    EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS, nullptr));
-    EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(SQL_API_SQLFETCH, nullptr));
-}
+// SQLGetFunctions is answered from the library's exports: its tests load the built driver
+// library (tests/odbc/exports/test_get_functions.cpp).
 
 // --- SQLGetInfo: every item of the table ---
 
