@@ -452,6 +452,29 @@ TEST_F(SettingsTest, ScrambledPasswordInTheDataSource)
     EXPECT_EQ("s3cret", connection->calls.at(0).password);
 }
 
+TEST_F(SettingsTest, LongValuesAreReadWholeFromBothSources)
+{
+    // The scrambled form of an 88-byte password is 256 characters; a path may be longer still.
+    const std::string password(88, 'p');
+    const std::string stored = scrambled(password.c_str());
+    ASSERT_EQ(256u, stored.size());
+    const std::string path = "/data/" + std::string(600, 'd') + ".db";
+    {
+        std::ofstream ini(dir.file("odbc.ini"), std::ios::app);
+        ini << "\n[long]\nDbname = " << path << "\nPassword = " << stored << "\n";
+    }
+    ASSERT_EQ(SQL_SUCCESS,
+              connection->sqlConnect(text("long"), SQL_NTS, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(password, connection->calls.at(0).password);
+    EXPECT_EQ(path, connection->calls.at(0).database);
+
+    std::string file = fileDsn("long.dsn", "Dbname=" + path + "\nPassword=" + stored + "\n");
+    auto fromFile = fresh();
+    ASSERT_EQ(SQL_SUCCESS, driverConnect(*fromFile, "FILEDSN=" + file));
+    EXPECT_EQ(password, fromFile->calls.at(0).password);
+    EXPECT_EQ(path, fromFile->calls.at(0).database);
+}
+
 TEST_F(SettingsTest, FileDataSourceThenItsDataSource)
 {
     std::string path = fileDsn("shop.dsn", "DSN=shop\n"
