@@ -190,7 +190,7 @@ bool IscStatement::hasPendingLocalWork()
 
 // Results.
 
-int IscStatement::getUpdateCount()
+long long IscStatement::getUpdateCount()
 {
     return outputSqlda.getColumnCount() > 0 ? -1 : updateCount;
 }

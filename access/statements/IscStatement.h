@@ -67,7 +67,7 @@ public:
     // Statement, in slot order.
     bool execute(const char* sql) override;
     ResultSet* executeQuery(const char* sql) override;
-    int getUpdateCount() override;
+    long long getUpdateCount() override;
     bool getMoreResults() override;
     void setCursorName(const char* name) override;
     void setEscapeProcessing(bool enable) override;
@@ -172,7 +172,7 @@ public:
     bool switchToLocal;
     Sqlda inputSqlda;                  // parameters
     Sqlda outputSqlda;                 // result columns
-    int updateCount;
+    long long updateCount;
     int typeStmt;
     bool openCursor;
 
