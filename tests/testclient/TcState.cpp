@@ -29,6 +29,7 @@ void State::reset() {
     sqlScripts.clear();
     nextSqlScript = 1;
     blobStore.clear();
+    committed.clear();
     nextBlobId = 1;
     logging = true;
 }
