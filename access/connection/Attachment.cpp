@@ -238,7 +238,8 @@ Attachment::Attachment()
       serverName("Interbase"), majorVersion(1), minorVersion(0), buildVersion(0),
       charsetCode(0), databasePageSize(0), timeout(0), baseLevel(0), databaseDialect(3),
       useSchemaIdentifier(0), useLockTimeout(0), quoted(false), sensitive(false),
-      autoQuoted(false), databaseAccess(0), useCount(1), admin(true), isRole(false)
+      autoQuoted(false), databaseAccess(0), useCount(1), admin(true), isRole(false),
+      userNameClusters(0)
 {
 }
 
@@ -460,12 +461,65 @@ void Attachment::readDatabaseInfo()
              reply))
         return;  // a failed information request leaves the defaults
     parseDatabaseInfo(reply, sizeof(reply));
+    takeOwnUserName();
+}
+
+void Attachment::takeOwnUserName()
+{
+    if (!userAccess.IsEmpty() || userNameClusters < 2)
+        return;
+    // Several users listed: the server says who this attachment is.
+    JString own = queryCurrentUser();
+    if (!own.IsEmpty())
+        takeUserName(own);
+}
+
+JString Attachment::queryCurrentUser()
+{
+    static const char sql[] = "SELECT CURRENT_USER FROM RDB$DATABASE";
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                               isc_tpb_rec_version, isc_tpb_nowait};
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    isc_tr_handle transaction = 0;
+    if (dll->isc_start_transaction()(status, &transaction, 1, &databaseHandle,
+                                     static_cast<int>(sizeof(tpb)), tpb))
+        return JString();
+    isc_stmt_handle statement = 0;
+    alignas(XSQLDA) char area[XSQLDA_LENGTH(1)] = {};
+    XSQLDA* row = reinterpret_cast<XSQLDA*>(area);
+    row->version = SQLDA_VERSION1;
+    row->sqln = 1;
+    char value[2 + 4 * 64] = {};
+    short indicator = 0;
+    JString answer;
+    if (!dll->isc_dsql_allocate_statement()(status, &databaseHandle, &statement) &&
+        !dll->isc_dsql_prepare()(status, &transaction, &statement, 0, sql, 3, row) &&
+        row->sqld == 1 && (row->sqlvar[0].sqltype & ~1) == ISC_SQL_VARYING &&
+        row->sqlvar[0].sqllen > 0 && static_cast<size_t>(row->sqlvar[0].sqllen) + 2 <= sizeof(value)) {
+        row->sqlvar[0].sqldata = value;
+        row->sqlvar[0].sqlind = &indicator;
+        if (!dll->isc_dsql_execute2()(status, &transaction, &statement, 3, nullptr, row) &&
+            indicator == 0) {
+            unsigned short length = 0;
+            memcpy(&length, value, sizeof(length));
+            if (length <= row->sqlvar[0].sqllen) {
+                while (length > 0 && value[2 + length - 1] == ' ')
+                    --length;
+                answer.setString(value + 2, length);
+            }
+        }
+    }
+    if (statement)
+        dll->isc_dsql_free_statement()(status, &statement, DSQL_drop);
+    dll->isc_commit_transaction()(status, &transaction);
+    return answer;
 }
 
 void Attachment::parseDatabaseInfo(const char* reply, int length)
 {
     isc_vax_integer_t vax = dll->isc_vax_integer();
     int position = 0;
+    userNameClusters = 0;
     while (position < length) {
         unsigned char item = static_cast<unsigned char>(reply[position]);
         // After isc_info_truncated nothing is reliable. An isc_info_error cluster (the answer
@@ -507,12 +561,13 @@ void Attachment::parseDatabaseInfo(const char* reply, int length)
             databasePageSize = vax(data, valueLength);
             break;
         case isc_info_user_names:
+            // One cluster per attached user, newest first, to an administrator: the first is
+            // this attachment's user only while it is the only one.
             if (userAccess.IsEmpty() && itemLength >= 1) {
                 int nameLength = static_cast<unsigned char>(data[0]);
                 if (nameLength <= itemLength - 1) {
-                    userName.setString(data + 1, nameLength);
-                    userAccess = userName;
-                    userType = 8;
+                    if (++userNameClusters == 1)
+                        firstUserName.setString(data + 1, nameLength);
                 }
             }
             break;
@@ -527,6 +582,15 @@ void Attachment::parseDatabaseInfo(const char* reply, int length)
         }
         position += 3 + itemLength;
     }
+    if (userAccess.IsEmpty() && userNameClusters == 1)
+        takeUserName(firstUserName);
+}
+
+void Attachment::takeUserName(const JString& name)
+{
+    userName = name;
+    userAccess = userName;
+    userType = 8;
 }
 
 void Attachment::readVersionNumbers(const char* data, int length)

@@ -53,7 +53,8 @@ public:
 
     // Reads a database information reply. The walk stays inside `length` bytes and inside each
     // item's length; it stops at isc_info_end, at isc_info_truncated and at an item whose length
-    // goes past the reply, and skips isc_info_error clusters.
+    // goes past the reply, and skips isc_info_error clusters. Item 53 gives the user name only
+    // when it lists one user.
     void parseDatabaseInfo(const char* reply, int length);
 
     int getDatabaseDialect() const { return databaseDialect; }
@@ -102,6 +103,16 @@ private:
     // length. A value longer than 255 bytes is refused.
     int buildDpb(Properties* properties, char* dpb);
     void readDatabaseInfo();
+    // When no user was given and item 53 listed several users (the server lists every attached
+    // user to an administrator, newest first), userName is the server's answer to
+    // CURRENT_USER; it stays empty when that fails. One listed name is taken by
+    // parseDatabaseInfo.
+    void takeOwnUserName();
+    JString queryCurrentUser();
+    void takeUserName(const JString& name);
+
+    int userNameClusters;   // item 53 clusters of the last information reply
+    JString firstUserName;  // the first of them
     void readVersionNumbers(const char* data, int length);
     void readVersionText(const char* data, int length);
     void applyOptions(Properties* properties, const char* dialect);

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/AttachTestSupport.h"
@@ -300,6 +301,64 @@ TEST_F(AttachmentTest, UserNameComesFromTheServerWhenNoneIsGiven)
     EXPECT_STREQ(attachment->userAccess, "REMOTE");
     EXPECT_EQ(attachment->userType, 8);
     EXPECT_FALSE(attachment->isAdmin());
+}
+
+TEST_F(AttachmentTest, TheOwnUserIsTakenWhenTheServerListsSeveral)
+{
+    // An administrator's attachment hears of every attached user, newest first: here CLERK
+    // attached after this attachment was made and before it asked. The server is asked who
+    // this attachment is.
+    const Bytes reply = bytesOf({0x35, 0x06, 0x00, 0x05, 'C', 'L', 'E', 'R', 'K', 0x35, 0x07,
+                                 0x00, 0x06, 'S', 'Y', 'S', 'D', 'B', 'A', 0x01});
+    ASSERT_EQ(client().tc_script_reply("isc_database_info", 1, reply.data(),
+                                       static_cast<int>(reply.size())),
+              0);
+    Props props;
+    open(props);
+    EXPECT_STREQ(attachment->userName, "SYSDBA");
+    EXPECT_TRUE(attachment->isAdmin());
+    EXPECT_EQ(callString("isc_dsql_prepare"), "SELECT CURRENT_USER FROM RDB$DATABASE");
+    // The question's transaction and statement are gone again.
+    EXPECT_EQ(calls("isc_commit_transaction"), 1);
+    EXPECT_EQ(client().tc_handle_state(TC_TRANSACTION,
+                                       client().call(callIndex("isc_start_transaction")).tr_out),
+              TC_HANDLE_UNKNOWN);
+    EXPECT_EQ(calls("isc_dsql_free_statement"), 1);
+}
+
+TEST_F(AttachmentTest, TheOwnUserOfARealRaceBetweenTwoAttachments)
+{
+    // Another user attaches while this attachment's information request is on its way.
+    client().tc_block_call("isc_database_info", 1);
+    Props props;
+    std::thread opening([&] { open(props); });
+    ASSERT_EQ(client().tc_wait_blocked("isc_database_info", 10000), 1);
+    AttachmentHolder clerk;
+    Props clerkProps({{"user", "CLERK"}});
+    // Its own request is not blocked (only the first call is).
+    std::thread other([&] { clerk->openDatabase(databasePath, clerkProps); });
+    other.join();
+    client().tc_release_blocked("isc_database_info");
+    opening.join();
+    EXPECT_STREQ(attachment->userName, "SYSDBA");
+    EXPECT_STREQ(clerk->userName, "CLERK");
+
+    // One listed user needs no question; a failed question leaves the name unknown.
+    client().tc_reset();
+    AttachmentHolder alone;
+    Props none;
+    alone->openDatabase(databasePath, none);
+    EXPECT_STREQ(alone->userName, "SYSDBA");
+    EXPECT_EQ(calls("isc_dsql_prepare"), 0);
+    const Bytes two = bytesOf({0x35, 0x02, 0x00, 0x01, 'A', 0x35, 0x02, 0x00, 0x01, 'B', 0x01});
+    ASSERT_EQ(client().tc_script_reply("isc_database_info", 0, two.data(),
+                                       static_cast<int>(two.size())),
+              0);
+    ASSERT_EQ(client().tc_fail_call("isc_dsql_prepare", 0, isc_dsql_error), 0);
+    AttachmentHolder unknown;
+    unknown->openDatabase(databasePath, none);
+    EXPECT_STREQ(unknown->userName, "");
+    EXPECT_EQ(calls("isc_commit_transaction"), 1);
 }
 
 TEST_F(AttachmentTest, VersionTexts)
