@@ -26,6 +26,8 @@ public:
     // the source is NULL.
     virtual bool getDefSource(int source, int target);
     virtual void setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type);
+    // Text of a character set other than the connection's is described in the connection's.
+    void deliveredCharacterSet(IscSqlType& type);
     virtual void adjustResults(IscSqlType& type);
 
     IscBlob* defaultSource;  // one reference, bound to the query's statement
