@@ -214,7 +214,7 @@ void EnvShare::startTransaction()
                                   static_cast<short>(countConnection), entries)) {
         transactionHandle = 0;
         JString text = first->getIscStatusText(status);
-        throw SQLError(dll->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+        throw SQLError(dll->isc_sqlcode()(status), status, "%s",
                        text.getString());
     }
     endEntryPoints.commit = dll->isc_commit_transaction();
@@ -304,8 +304,8 @@ void EnvShare::endTransaction(bool commitWork, bool automatic)
 
     // The texts are taken before a recovering call reuses the library's message storage.
     JString text = iscStatusText(endEntryPoints.interprete, status);
-    SQLError error(endEntryPoints.sqlcode ? endEntryPoints.sqlcode(status) : -901,
-                   static_cast<int>(status[1]), "%s", text.getString());
+    SQLError error(endEntryPoints.sqlcode ? endEntryPoints.sqlcode(status) : -901, status, "%s",
+                   text.getString());
     // No transaction stays open behind a failed commit; a failed retaining rollback is followed
     // by a plain one.
     ISC_STATUS recovery[ISC_STATUS_LENGTH] = {};

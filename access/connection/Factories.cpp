@@ -3,6 +3,7 @@
 #include "access/Factories.h"
 
 #include "access/connection/IscConnection.h"
+#include "access/services/CServiceManager.h"
 
 extern "C" __attribute__((visibility("default"))) MorvexLibrary::Connection* createConnection()
 {
@@ -15,8 +16,8 @@ extern "C" __attribute__((visibility("default"))) MorvexLibrary::Connection* cre
     }
 }
 
-// The service manager does not exist yet.
+// A new service manager: use count 1, no client library loaded, not attached.
 extern "C" __attribute__((visibility("default"))) MorvexLibrary::ServiceManager* createServices()
 {
-    return nullptr;
+    return new MorvexLibrary::CServiceManager;
 }

@@ -9,6 +9,7 @@
 #include "odbc/handles/OdbcError.h"
 #include "access/Properties.h"
 #include "access/SQLException.h"
+#include "access/UserEvents.h"
 #include "odbc/handles/SafeThread.h"
 
 namespace TessaleoLibrary {
@@ -63,6 +64,8 @@ private:
 
 OdbcConnection::OdbcConnection(OdbcEnv* env)
     : env(env),
+      statements(nullptr),
+      descriptors(nullptr),
       connection(nullptr),
       connected(false),
       safeThread(true),
@@ -113,7 +116,7 @@ SQLRETURN OdbcConnection::allocHandle(int handleType, SQLHANDLE* outputHandle)
     if (outputHandle)
         *outputHandle = SQL_NULL_HANDLE;
     if (handleType == SQL_HANDLE_STMT || handleType == SQL_HANDLE_DESC)
-        return sqlReturn(SQL_ERROR, "HYC00", "Optional feature not implemented");
+        return allocChildHandle(handleType, outputHandle);
     return sqlReturn(SQL_ERROR, "HY000", "General Error");
 }
 
@@ -270,11 +273,18 @@ SQLRETURN OdbcConnection::sqlDisconnect()
 
 void OdbcConnection::releaseObjects(OdbcObject* reportTo)
 {
+    releaseHandles();
     MorvexLibrary::Connection* server = connection;
     connection = nullptr;
     connected = false;
-    if (!server)
+    if (userEvents) {
+        userEvents->release();
+        userEvents = nullptr;
+    }
+    if (!server) {
+        deleteEventsInfo();
         return;
+    }
     try {
         server->close();
     } catch (MorvexLibrary::SQLException& exception) {
@@ -285,6 +295,8 @@ void OdbcConnection::releaseObjects(OdbcObject* reportTo)
     } catch (...) {
         // Nobody to report it to.
     }
+    // Closing cancelled the queued event request: no event routine gets the copy any more.
+    deleteEventsInfo();
 }
 
 void OdbcConnection::resetSettings()

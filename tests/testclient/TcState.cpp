@@ -31,6 +31,7 @@ void State::reset() {
     blobStore.clear();
     committed.clear();
     nextBlobId = 1;
+    services = ServiceStore();
     logging = true;
 }
 
