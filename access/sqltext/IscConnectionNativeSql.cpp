@@ -9,8 +9,10 @@
 #include <strings.h>
 
 #include "access/connection/Attachment.h"
+#include "access/connection/Charsets.h"
 #include "access/DatabaseMetaData.h"
 #include "access/sqltext/NativeSql.h"
+#include "access/sqltext/ServerProfile.h"
 #include "access/catalog/IscDatabaseMetaData.h"
 #include "access/catalog/IscProceduresResultSet.h"
 
@@ -44,7 +46,21 @@ private:
     bool file;
 };
 
-NativeSqlSettings settingsOf(IscConnection& connection, Attachment& attachment)
+}  // namespace
+
+ServerProfile serverProfileOf(IscConnection& connection)
+{
+    ServerProfile profile;
+    if (const Attachment* attachment = connection.attachment) {
+        profile.version = serverVersion(attachment->majorVersion, attachment->minorVersion);
+        profile.bytesPerCharacter = getCharsetSize(attachment->charsetCode);
+    }
+    profile.dialect = connection.getDatabaseDialect();
+    return profile;
+}
+
+// The translation settings of the connection.
+static NativeSqlSettings settingsOf(IscConnection& connection, Attachment& attachment)
 {
     NativeSqlSettings settings;
     const char* quote = connection.getMetaData()->getIdentifierQuoteString();
@@ -52,10 +68,9 @@ NativeSqlSettings settingsOf(IscConnection& connection, Attachment& attachment)
         settings.quoteChar = quote[0];
     settings.useSchema = attachment.getUseSchemaIdentifier() == 1;
     settings.autoQuote = settings.quoteChar != 0 && attachment.autoQuoted;
+    settings.server = serverProfileOf(connection);
     return settings;
 }
-
-}  // namespace
 
 int IscConnection::getNativeSql(const char* sql, int length, char* out, int outSize,
                                 int* outLength)

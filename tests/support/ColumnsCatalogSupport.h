@@ -18,14 +18,15 @@ inline const char columnsBody[] =
     "cast (fld.rdb$field_name as varchar(31)) as type_name,\n\tcast (fld.rdb$collation_id as "
     "integer) as column_size,\n\tcast (fld.rdb$character_set_id as integer) as buffer_length,\n\t"
     "cast (fld.rdb$field_scale as smallint) as decimal_digits,\n\tfld.rdb$field_scale as "
-    "num_prec_radix,\n\trfr.rdb$null_flag as nullable,\n\tcast (NULL as char(10)) as remarks,\n\t"
+    "num_prec_radix,\n\trfr.rdb$null_flag as nullable,\n\tcast (NULL as varchar(255)) as remarks,\n\t"
     "cast (rfr.rdb$field_name as varchar(512)) as column_def,\n\tfld.rdb$field_type as "
     "SQL_DATA_TYPE,\n\tfld.rdb$field_sub_type as SQL_DATETIME_SUB,\n\t10 as CHAR_OCTET_LENGTH,\n\t"
     "10 as ordinal_position,\n\tcast ('YES' as varchar(3)) as IS_NULLABLE,\n\t"
     "fld.rdb$character_length as char_len,\n\tfld.rdb$default_source as f_def_source,\n\t"
     "fld.rdb$dimensions as array_dim,\n\tfld.rdb$null_flag as null_flag,\n\t"
     "rfr.rdb$field_position as column_position,\n\tfld.rdb$field_length as column_length,\n\t"
-    "fld.rdb$field_precision as column_precision,\n\trfr.rdb$default_source as column_def\n"
+    "fld.rdb$field_precision as column_precision,\n\trfr.rdb$default_source as column_def,\n\t"
+    "rfr.rdb$description as remarks_blob\n"
     "from rdb$relation_fields rfr, rdb$fields fld, rdb$relations tbl\nwhere "
     "rfr.rdb$field_source = fld.rdb$field_name\n\tand rfr.rdb$relation_name = "
     "tbl.rdb$relation_name\n";
@@ -49,7 +50,7 @@ inline std::vector<TcColumn> columnsQueryColumns()
             smallintColumn("DECIMAL_DIGITS"),
             smallintColumn("NUM_PREC_RADIX", "RDB$FIELDS"),
             smallintColumn("NULLABLE", "RDB$RELATION_FIELDS"),
-            charColumn("REMARKS", 10),
+            varcharColumn("REMARKS", 255),
             varcharColumn("COLUMN_DEF", 512),
             smallintColumn("SQL_DATA_TYPE", "RDB$FIELDS"),
             smallintColumn("SQL_DATETIME_SUB", "RDB$FIELDS"),
@@ -63,7 +64,8 @@ inline std::vector<TcColumn> columnsQueryColumns()
             smallintColumn("COLUMN_POSITION", "RDB$RELATION_FIELDS"),
             smallintColumn("COLUMN_LENGTH", "RDB$FIELDS"),
             smallintColumn("COLUMN_PRECISION", "RDB$FIELDS"),
-            textBlobColumn("COLUMN_DEF", "RDB$RELATION_FIELDS")};
+            textBlobColumn("COLUMN_DEF", "RDB$RELATION_FIELDS"),
+            textBlobColumn("REMARKS_BLOB", "RDB$RELATION_FIELDS")};
 }
 
 // One relation field as the system tables hold it (null texts are SQL NULL), and the 14 shown
@@ -83,12 +85,13 @@ struct FieldCase {
     const char* ownDefault;
     int dimensions;
     Row expected;  // DATA_TYPE .. IS_NULLABLE, without ORDINAL_POSITION
+    const char* description = nullptr;  // the column's comment (rdb$description)
 };
 
 inline const char* const NUL = nullptr;
 inline const std::string N = null();
 
-// The 26 query columns of one field at a position, in text form.
+// The 27 query columns of one field at a position, in text form.
 inline std::vector<const char*> fieldRow(const FieldCase& c, int position, std::vector<std::string>& keep)
 {
     keep = {"",
@@ -130,7 +133,8 @@ inline std::vector<const char*> fieldRow(const FieldCase& c, int position, std::
             keep[11].c_str(),
             keep[12].c_str(),
             c.precision,
-            c.ownDefault};
+            c.ownDefault,
+            c.description};
 }
 
 // Scripts the column query with one row per field, in order; returns the script.

@@ -1,6 +1,7 @@
 // Dynamic SQL calls: allocate, prepare, describe, execute, fetch, free, cursor names
 // and statement information, answered from the statement scripts.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcServerSql.h"
 
 #include <fnmatch.h>
 
@@ -120,18 +121,13 @@ bool isModifying(int type) {
 const Row* rowOf(State& st, const StmtEntry& entry, long long index, Row& builtin) {
     const SqlScript& script = *entry.script;
     if (script.builtin == Builtin::None) return &script.row(index);
+    // Builtin::CommittedCount: the committed work of the statement's database.
     Cell cell;
     const DbEntry* db = st.registry.dbs.find(entry.db);
-    if (script.builtin == Builtin::CurrentUser) {
-        std::string user = db ? attachedUser(*db) : std::string();
-        cell.data.assign(user.begin(), user.end());
-    } else {
-        long long count = 0;
-        for (const Work& work : st.committed)
-            if (db && work.path == db->path && sqlMatchesGlob(script.countPattern, work.sql))
-                ++count;
-        for (int i = 0; i < 8; ++i) cell.data.push_back(static_cast<uint8_t>(count >> (8 * i)));
-    }
+    long long count = 0;
+    for (const Work& work : st.committed)
+        if (db && work.path == db->path && sqlMatchesGlob(script.countPattern, work.sql)) ++count;
+    for (int i = 0; i < 8; ++i) cell.data.push_back(static_cast<uint8_t>(count >> (8 * i)));
     builtin = Row{cell};
     return &builtin;
 }
@@ -356,6 +352,8 @@ extern "C" ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
     entry->sql = text;
     std::shared_ptr<SqlScript> script = findSqlScript(call.st(), text);
     if (script->statementType == 0) return call.fail(syntaxError(text));
+    Vector serverError;
+    if (!serverPrepare(call.st(), entry->db, text, script, serverError)) return call.fail(serverError);
     if (sqlda && !validSqlda(sqlda)) return call.fail(sqldaError());
     entry->script = script;
     entry->prepared = true;

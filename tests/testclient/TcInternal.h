@@ -110,7 +110,7 @@ struct Cell {
 using Row = std::vector<Cell>;
 
 // Rows of the built-in statements the server answers without a script.
-enum class Builtin { None, CurrentUser, CommittedCount };
+enum class Builtin { None, CommittedCount };
 
 // What the server answers for statements whose SQL text matches: the statement
 // type, the described columns and parameters, the rows of a select (or the output

@@ -105,16 +105,6 @@ std::shared_ptr<SqlScript> findSqlScript(State& st, const std::string& sql) {
         if ((*it)->match != Match::Exact && matches((*it)->match, (*it)->pattern, sql)) return *it;
     auto script = std::make_shared<SqlScript>();
     script->statementType = defaultStatementType(sql);
-    if (upperWords(sql) == "SELECT CURRENT_USER FROM RDB$DATABASE") {
-        // The server answers who the attachment is: VARCHAR(31) CHARACTER SET UNICODE_FSS.
-        Column user;
-        user.sqltype = ISC_SQL_VARYING;
-        user.sqlsubtype = 3;
-        user.sqllen = 93;
-        user.sqlname = user.aliasname = "USER";
-        script->columns.push_back(user);
-        script->builtin = Builtin::CurrentUser;
-    }
     return script;
 }
 

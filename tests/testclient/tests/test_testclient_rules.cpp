@@ -1,7 +1,8 @@
 // The rules the test client library holds its callers to as a real client library does:
 // database parameter blocks are validated, a transaction belongs to its databases, a blob id to
 // its database and a temporary one to its transaction; item 53 lists the attached users as a
-// real server does; the built-in CURRENT_USER query; and the work transactions commit.
+// real server does, and CURRENT_USER each attachment's own user; and the work transactions
+// commit.
 #include "tests/support/TestClientFixture.h"
 #include "tests/testclient/TestClientWork.h"
 
@@ -207,9 +208,11 @@ TEST_F(TestClientRules, ItemFiftyThreeListsTheAttachedUsersAsARealServer) {
         ISC_STATUS_ARRAY status{};
         ASSERT_EQ(0, isc().isc_dsql_describe(status, &stmt, 3, out));
         ASSERT_EQ(1, out->sqld);
-        EXPECT_EQ(ISC_SQL_VARYING, out->sqlvar[0].sqltype);
-        char value[128] = {};
+        EXPECT_EQ(ISC_SQL_VARYING, out->sqlvar[0].sqltype & ~1);
+        char value[512] = {};
+        short indicator = 0;
         out->sqlvar[0].sqldata = value;
+        out->sqlvar[0].sqlind = &indicator;
         ASSERT_EQ(0, isc().isc_dsql_execute2(status, &tr, &stmt, 3, nullptr, out));
         unsigned short length = 0;
         memcpy(&length, value, sizeof length);
