@@ -495,7 +495,8 @@ JString Attachment::queryCurrentUser()
     if (!dll->isc_dsql_allocate_statement()(status, &databaseHandle, &statement) &&
         !dll->isc_dsql_prepare()(status, &transaction, &statement, 0, sql, 3, row) &&
         row->sqld == 1 && (row->sqlvar[0].sqltype & ~1) == ISC_SQL_VARYING &&
-        row->sqlvar[0].sqllen > 0 && static_cast<size_t>(row->sqlvar[0].sqllen) + 2 <= sizeof(value)) {
+        row->sqlvar[0].sqllen > 0 &&
+        static_cast<size_t>(row->sqlvar[0].sqllen) + 2 <= sizeof(value)) {
         row->sqlvar[0].sqldata = value;
         row->sqlvar[0].sqlind = &indicator;
         if (!dll->isc_dsql_execute2()(status, &transaction, &statement, 3, nullptr, row) &&

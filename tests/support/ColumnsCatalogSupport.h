@@ -92,7 +92,8 @@ inline const char* const NUL = nullptr;
 inline const std::string N = null();
 
 // The 27 query columns of one field at a position, in text form.
-inline std::vector<const char*> fieldRow(const FieldCase& c, int position, std::vector<std::string>& keep)
+inline std::vector<const char*> fieldRow(const FieldCase& c, int position,
+                                         std::vector<std::string>& keep)
 {
     keep = {"",
             padded("SYSDBA"),

@@ -146,7 +146,8 @@ Row typeInfoRow(TypesResultSet& set)
             row.push_back(N);
             continue;
         }
-        const char* data = reinterpret_cast<const char*>(base + reinterpret_cast<intptr_t>(var->sqldata));
+        const char* data =
+            reinterpret_cast<const char*>(base + reinterpret_cast<intptr_t>(var->sqldata));
         if ((var->sqltype & ~1) == ISC_SQL_SHORT) {
             short value;
             memcpy(&value, data, sizeof value);

@@ -551,7 +551,8 @@ TEST_F(StatementTest, PlanTextIsReshapedInsideTheBuffer)
     // empty plan; the buffer holds an empty text.
     char small[10];
     memset(small, 0x5a, sizeof(small));
-    SQLError truncated = expectSqlError([&] { select->getStmtPlan(small, sizeof(small), &length); });
+    SQLError truncated =
+        expectSqlError([&] { select->getStmtPlan(small, sizeof(small), &length); });
     EXPECT_EQ(truncated.getSqlcode(), TRUNCATION_ERROR);
     EXPECT_EQ(small[0], '\0');
 

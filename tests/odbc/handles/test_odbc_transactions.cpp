@@ -95,7 +95,8 @@ protected:
         if (!autoCommit) {
             EXPECT_EQ(SQL_SUCCESS, setAutoCommit(connection, false));
         }
-        EXPECT_EQ(SQL_SUCCESS, connection->sqlConnect(text("beta"), SQL_NTS, nullptr, 0, nullptr, 0));
+        EXPECT_EQ(SQL_SUCCESS,
+                  connection->sqlConnect(text("beta"), SQL_NTS, nullptr, 0, nullptr, 0));
         return connection;
     }
 
