@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "access/connection/Attachment.h"
 #include "access/connection/CNodeParamTransaction.h"
 #include "access/connection/EnvShare.h"
 #include "access/connection/IscConnection.h"
@@ -288,4 +289,37 @@ TEST_F(OdbcTransactionTest, DisconnectWaitsForTheCallsRunningOnTheConnection)
     for (const auto& answer : answers)
         EXPECT_TRUE(answer == SQL_SUCCESS || answer == SQL_ERROR) << answer;
     EXPECT_FALSE(connection->connected);
+}
+
+// Each environment has a share of its own: ending one environment's work leaves the shared
+// transaction of another environment's connections running.
+TEST_F(OdbcTransactionTest, EndingOneEnvironmentNeverEndsAnothersShare)
+{
+    OdbcEnv otherEnv;
+    auto join = [](OdbcConnection* connection) {
+        EXPECT_EQ(SQL_SUCCESS,
+                  connection->sqlSetConnectAttr(OdbcConnection::attrEnvironmentShare,
+                                                reinterpret_cast<SQLPOINTER>(1), 0));
+        server(connection)->startTransaction();
+    };
+    OdbcConnection* mine = open(false);
+    join(mine);
+    SQLHANDLE handle = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, allocateHandle(SQL_HANDLE_DBC, &otherEnv, &handle));
+    auto* theirs = static_cast<OdbcConnection*>(static_cast<OdbcObject*>(handle));
+    EXPECT_EQ(SQL_SUCCESS, setAutoCommit(theirs, false));
+    ASSERT_EQ(SQL_SUCCESS, theirs->sqlConnect(text("beta"), SQL_NTS, nullptr, 0, nullptr, 0));
+    join(theirs);
+    ASSERT_NE(env->envShare, otherEnv.envShare);
+    EXPECT_EQ(2, calls("isc_start_multiple"));
+    isc_tr_handle theirTransaction = server(theirs)->attachment->sharedTransactionHandle;
+
+    EXPECT_EQ(SQL_SUCCESS, env->sqlEndTran(SQL_COMMIT));
+    EXPECT_FALSE(mine->connection->getTransactionPending());
+    EXPECT_TRUE(theirs->connection->getTransactionPending());
+    EXPECT_EQ(TC_HANDLE_LIVE, client().tc_handle_state(TC_TRANSACTION, theirTransaction));
+
+    EXPECT_EQ(SQL_SUCCESS, otherEnv.sqlEndTran(SQL_ROLLBACK));
+    EXPECT_EQ(TC_HANDLE_UNKNOWN, client().tc_handle_state(TC_TRANSACTION, theirTransaction));
+    delete theirs;
 }
