@@ -65,6 +65,7 @@ public:
     void freeStatementHandle() override { events.push_back(name + ".free"); }
     bool isActiveCursor() override { return cursor; }
     bool isActiveLocalTransaction() override { return local; }
+    bool hasPendingLocalWork() override { return local && pendingLocal; }
     void commitLocal() override
     {
         events.push_back(name + ".commitLocal");
@@ -75,6 +76,7 @@ public:
     void connectionClosed() override { events.push_back(name + ".connectionClosed"); }
 
     bool failLocal = false;
+    bool pendingLocal = false;
 
 private:
     std::vector<std::string>& events;
