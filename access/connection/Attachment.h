@@ -64,6 +64,8 @@ public:
     int getUseLockTimeoutWaitTransactions() const { return useLockTimeout; }
     int getUseSchemaIdentifier() const { return useSchemaIdentifier; }
     bool isQuenmoraVer2_0() const { return majorVersion == 2; }
+    // Servers from major version 2 on take a lock timeout in the transaction parameter block.
+    bool supportsLockTimeout() const { return majorVersion >= 2; }
 
     CQmDll* dll;                           // owned; null until the library is loaded
     isc_db_handle databaseHandle;          // 0 when not attached

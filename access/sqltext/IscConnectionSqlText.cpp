@@ -37,7 +37,7 @@ bool IscConnection::isMatchExt(char*& cursor, const char* word, int length)
 int IscConnection::buildParamTransaction(char*& cursor, char isDeclare, bool file)
 {
     // Every server from major version 2 on takes a lock timeout.
-    bool lockTimeoutItem = attachment && attachment->majorVersion >= 2;
+    bool lockTimeoutItem = attachment && attachment->supportsLockTimeout();
     ParamTransactionParser parser(isDeclare != 0, lockTimeoutItem);
     parser.parse(cursor);
     CNodeParamTransaction& record = parser.record;
