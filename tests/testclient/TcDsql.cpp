@@ -1,6 +1,7 @@
 // Dynamic SQL calls: allocate, prepare, describe, execute, fetch, free, cursor names
 // and statement information, answered from the statement scripts.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcArrayStore.h"
 
 #include <cstring>
 
@@ -156,14 +157,18 @@ ISC_STATUS executeCall(const char* name, ISC_STATUS* status, isc_tr_handle* tr,
     bool cursor = isSelect(type) && !out;
     if (cursor && entry->cursor != Cursor::None) return call.fail(dsqlError(-502, isc_dsql_cursor_open_err));
 
+    // The row written keeps the arrays its ARRAY parameters name.
+    if (ISC_STATUS error = storeArrayParameters(value(tr), in)) return call.fail(error);
     long long rows = script.rowCount();
     if (out && !script.columns.empty()) {
         // A singleton select or a procedure returns its row in the same call.
         if (isSelect(type) && rows > 1) return call.fail(dsqlError(-811, tcSingSelectErr));
         if (isSelect(type) && rows == 0) return answer100(call);
         Vector error;
-        if (!writeRow(script, rows > 0 ? &script.row(0) : nullptr, out, error)) return call.fail(error);
+        long long row = script.rowsPerExecution && rows > 0 ? entry->executions % rows : 0;
+        if (!writeRow(script, rows > 0 ? &script.row(row) : nullptr, out, error)) return call.fail(error);
     }
+    ++entry->executions;
     for (int k = 0; k < 4; ++k) entry->counts[k] = script.hasCounts ? script.counts[k] : 0;
     entry->executed = true;
     entry->nextRow = 0;
@@ -290,6 +295,7 @@ extern "C" ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
     entry->prepared = false;
     entry->cursor = Cursor::None;
     entry->executed = false;
+    entry->executions = 0;
     entry->nextRow = 0;
     for (long long& count : entry->counts) count = 0;
     entry->sql = text;

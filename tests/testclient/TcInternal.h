@@ -115,6 +115,7 @@ struct SqlScript {
         Vector status;
     };
     std::vector<FetchError> fetchErrors;
+    bool rowsPerExecution = false;  // the n-th execution of a statement delivers row n
 
     long long rowCount() const {
         if (rows.empty()) return 0;
@@ -139,6 +140,7 @@ struct StmtEntry {
     bool executed = false;
     long long counts[4] = {0, 0, 0, 0};  // of the last execution: insert, update, delete, select
     std::string cursorName;
+    long long executions = 0;     // since the statement was prepared
 };
 
 // A blob of the store: its segments as written, and whether it is a stream blob.

@@ -1,5 +1,6 @@
 // Shared state of the test client library and the Call frame of the entry points.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcArrayStore.h"
 
 #include <fnmatch.h>
 
@@ -30,6 +31,7 @@ void State::reset() {
     nextSqlScript = 1;
     blobStore.clear();
     nextBlobId = 1;
+    resetArrayStore();
     logging = true;
 }
 
