@@ -14,6 +14,7 @@
 #include "access/base/Parameters.h"
 #include "access/base/SQLError.h"
 #include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/IscCallableStatement.h"
 #include "access/statements/IscOdbcStatement.h"
 #include "access/statements/IscPreparedStatement.h"
 #include "access/statements/IscStatement.h"
@@ -72,7 +73,6 @@ void IscConnection::setCatalog(const char*) { notYetImplemented(); }
 void IscConnection::setReadOnly(bool) { notYetImplemented(); }
 bool IscConnection::hasRole(const char*, const char*) { notYetImplemented(); }
 JString IscConnection::genHTML(Properties*, int) { notYetImplemented(); }
-CallableStatement* IscConnection::prepareCall(const char*) { notYetImplemented(); }
 PropertiesEvents* IscConnection::allocPropertiesEvents() { notYetImplemented(); }
 UserEvents* IscConnection::prepareUserEvents(PropertiesEvents*, callbackEvent, void*)
 {
@@ -232,6 +232,19 @@ Statement* IscConnection::createStatement()
 PreparedStatement* IscConnection::prepareStatement(const char* sql)
 {
     IscPreparedStatement* statement = new IscPreparedStatement(this);
+    try {
+        statement->prepare(sql);
+    } catch (...) {
+        statement->release();
+        throw;
+    }
+    addStatement(statement);
+    return statement;
+}
+
+CallableStatement* IscConnection::prepareCall(const char* sql)
+{
+    IscCallableStatement* statement = new IscCallableStatement(this);
     try {
         statement->prepare(sql);
     } catch (...) {
