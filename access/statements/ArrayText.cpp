@@ -295,6 +295,49 @@ bool parseBoolean(const std::string& text, char& out)
     return false;
 }
 
+// A date "YYYY-MM-DD" (the form the text prints), else any date text the free-form parser reads.
+bool parseDate(const std::string& text, int32_t& day)
+{
+    int year = 0, month = 0, dayOfMonth = 0, used = 0;
+    if (sscanf(text.c_str(), "%5d-%2d-%2d%n", &year, &month, &dayOfMonth, &used) == 3 &&
+        static_cast<size_t>(used) == text.size()) {
+        if (year < 1 || year > 9999 || month < 1 || month > 12 || dayOfMonth < 1 ||
+            dayOfMonth > DateTime::daysInMonth(year, month))
+            return false;
+        tm parts{};
+        parts.tm_year = year - 1900;
+        parts.tm_mon = month - 1;
+        parts.tm_mday = dayOfMonth;
+        day = DateTime::encodeDate(&parts);
+        return true;
+    }
+    try {
+        day = DateTime::convert(text.c_str(), static_cast<int>(text.size())).date;
+        return true;
+    } catch (SQLException&) {
+        return false;
+    }
+}
+
+bool parseTime(const std::string& text, int32_t& time)
+{
+    return SqlTime::parse(text.c_str(), static_cast<int>(text.size()), &time) && time >= 0 &&
+           static_cast<uint32_t>(time) < unitsPerDay;
+}
+
+// A date, then optionally a blank or 'T' and a time of day.
+bool parseTimestamp(const std::string& text, TimeStamp& stamp)
+{
+    size_t split = text.find_first_of(" T");
+    stamp.time = 0;
+    if (!parseDate(text.substr(0, split), stamp.date))
+        return false;
+    if (split == std::string::npos)
+        return true;
+    std::string time = trimmed(text.substr(split + 1));
+    return time.empty() || parseTime(time, stamp.time);
+}
+
 void storeInteger(const CAttrArray& array, const ParsedElement& element, const std::string& text,
                   char* p)
 {
@@ -376,21 +419,22 @@ void storeElement(const CAttrArray& array, const ParsedElement& element, bool qu
             badElement(element, "a boolean");
         break;
     case blr_sql_date: {
-        DateTime date = DateTime::convert(text.c_str(), static_cast<int>(text.size()));
-        memcpy(p, &date.date, sizeof date.date);
+        int32_t day = 0;
+        if (!parseDate(text, day))
+            badElement(element, "a date");
+        memcpy(p, &day, sizeof day);
         break;
     }
     case blr_sql_time: {
         int32_t time = 0;
-        if (!SqlTime::parse(text.c_str(), static_cast<int>(text.size()), &time) || time < 0 ||
-            static_cast<uint32_t>(time) >= unitsPerDay)
+        if (!parseTime(text, time))
             badElement(element, "a time of day");
         memcpy(p, &time, sizeof time);
         break;
     }
     default: {  // blr_timestamp
-        TimeStamp stamp = TimeStamp::convert(text.c_str(), static_cast<int>(text.size()));
-        if (stamp.time < 0 || static_cast<uint32_t>(stamp.time) >= unitsPerDay)
+        TimeStamp stamp{};
+        if (!parseTimestamp(text, stamp))
             badElement(element, "a timestamp");
         memcpy(p, &stamp, sizeof stamp);
         break;

@@ -18,10 +18,11 @@ namespace MorvexLibrary {
 
 namespace {
 
-// Tokens next to which a blank never matters.
-bool isStructural(const std::string& token)
+// Whether the blank between two tokens may go: never next to a comma, nor after an opening or
+// before any parenthesis, where SQL never needs one.
+bool blankMayGo(const std::string& previous, const std::string& token)
 {
-    return token == "(" || token == ")" || token == ",";
+    return previous == "(" || previous == "," || token == "(" || token == ")" || token == ",";
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ std::string IscCallableStatement::rewriteSql(const char* text)
         std::string token = getToken(cursor, end, spaced);
         if (token.empty() || token == "}")
             break;
-        if (spaced && !previous.empty() && !isStructural(previous) && !isStructural(token))
+        if (spaced && !previous.empty() && !blankMayGo(previous, token))
             out.push_back(' ');
         out += token;
         if (out.size() > maxCallLength)

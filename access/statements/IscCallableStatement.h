@@ -109,8 +109,8 @@ public:
     // The text to prepare: a call escape {call name(arguments)} becomes "execute procedure "
     // and the tokens of name and arguments (text after the closing brace is dropped); any other
     // text is returned as it is. Tokens keep one blank between them where the text had
-    // separators or comments, except next to "(", ")" and ",", so that joining never changes
-    // what the text means. Throws SQLError -1 "unsupported form of procedure call" for another
+    // separators or comments (except next to a comma, after "(" and before a parenthesis), so
+    // that joining never changes what the text means. Throws SQLError -1 "unsupported form of procedure call" for another
     // escape ({?=call ...}, {fn ...}) and for a result longer than maxCallLength.
     static std::string rewriteSql(const char* sql);
 
