@@ -301,7 +301,7 @@ bool parseDate(const std::string& text, int32_t& day)
     int year = 0, month = 0, dayOfMonth = 0, used = 0;
     if (sscanf(text.c_str(), "%5d-%2d-%2d%n", &year, &month, &dayOfMonth, &used) == 3 &&
         static_cast<size_t>(used) == text.size()) {
-        if (year < 1 || year > 9999 || month < 1 || month > 12 || dayOfMonth < 1 ||
+        if (year < 1 || year > 32767 || month < 1 || month > 12 || dayOfMonth < 1 ||
             dayOfMonth > DateTime::daysInMonth(year, month))
             return false;
         tm parts{};
