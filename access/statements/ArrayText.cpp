@@ -253,7 +253,9 @@ bool parseScaled(const std::string& text, int scale, int64_t& out)
             return false;
     }
     if (shift < 0) {
-        if (shift < -40) {
+        // The mantissa is below 10^36: divided by 10^37 or more it rounds to 0 (and 10^38 would
+        // not fit the divisor).
+        if (shift < -37) {
             mantissa = 0;
         } else {
             __int128 divisor = 1;
@@ -372,6 +374,9 @@ void storeText(const CAttrArray& array, const std::string& text, char* p)
     if (isCString(type) && room > 0)
         --room;  // the terminator stays inside the element
     size_t length = text.size() < room ? text.size() : room;
+    // Varying and NUL-terminated elements end at a NUL: the server reads them so.
+    if (!isPlainText(type))
+        length = strnlen(text.data(), length);
     if (isPlainText(type)) {
         memset(p, ' ', room);
         memcpy(p, text.data(), length);
