@@ -5,6 +5,7 @@
 #include <clocale>
 
 #include "access/connection/IscConnection.h"
+#include "access/services/CServiceManager.h"
 
 extern "C" __attribute__((visibility("default"))) MorvexLibrary::Connection* createConnection()
 {
@@ -13,8 +14,8 @@ extern "C" __attribute__((visibility("default"))) MorvexLibrary::Connection* cre
     return new MorvexLibrary::IscConnection;
 }
 
-// The service manager does not exist yet.
+// A new service manager: use count 1, no client library loaded, not attached.
 extern "C" __attribute__((visibility("default"))) MorvexLibrary::ServiceManager* createServices()
 {
-    return nullptr;
+    return new MorvexLibrary::CServiceManager;
 }

@@ -14,6 +14,7 @@
 #include "access/base/Parameters.h"
 #include "access/base/SQLError.h"
 #include "access/catalog/IscDatabaseMetaData.h"
+#include "access/events/IscUserEvents.h"
 #include "access/statements/IscCallableStatement.h"
 #include "access/statements/IscOdbcStatement.h"
 #include "access/statements/IscPreparedStatement.h"
@@ -30,8 +31,12 @@ IscConnection::IscConnection()
 
 IscConnection::~IscConnection()
 {
-    // The event notifier is made only by its own factory, which is not offered yet
-    // (prepareUserEvents), so it is still null here.
+    // The notifier's queued request is cancelled while the database is still attached, so that
+    // no event routine runs once the connection has gone.
+    if (userEvents) {
+        userEvents->connectionClosed();
+        userEvents->release();
+    }
     delete metaData;
     if (attachment)
         attachment->release();
@@ -52,7 +57,7 @@ void IscConnection::requireLibrary() const
 SQLError IscConnection::serverError(const ISC_STATUS* status)
 {
     JString text = attachment->getIscStatusText(status);
-    return SQLError(clientLibrary->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+    return SQLError(clientLibrary->isc_sqlcode()(status), status, "%s",
                     text.getString());
 }
 
@@ -61,8 +66,8 @@ void IscConnection::throwServerError(const ISC_STATUS* status)
     throw serverError(status);
 }
 
-// Operations this connection does not offer, and those whose objects come with the statements,
-// the metadata and the events.
+// Operations this connection does not offer, and those whose objects come with the statements
+// and the metadata.
 
 void IscConnection::clearWarnings() { notYetImplemented(); }
 JString IscConnection::getCatalog() { notYetImplemented(); }
@@ -73,11 +78,6 @@ void IscConnection::setCatalog(const char*) { notYetImplemented(); }
 void IscConnection::setReadOnly(bool) { notYetImplemented(); }
 bool IscConnection::hasRole(const char*, const char*) { notYetImplemented(); }
 JString IscConnection::genHTML(Properties*, int) { notYetImplemented(); }
-PropertiesEvents* IscConnection::allocPropertiesEvents() { notYetImplemented(); }
-UserEvents* IscConnection::prepareUserEvents(PropertiesEvents*, callbackEvent, void*)
-{
-    notYetImplemented();
-}
 
 void IscConnection::close()
 {

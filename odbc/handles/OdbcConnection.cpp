@@ -10,6 +10,7 @@
 #include "odbc/handles/OdbcError.h"
 #include "access/Properties.h"
 #include "access/SQLException.h"
+#include "access/UserEvents.h"
 
 namespace TessaleoLibrary {
 
@@ -75,6 +76,8 @@ private:
 
 OdbcConnection::OdbcConnection(OdbcEnv* env)
     : env(env),
+      statements(nullptr),
+      descriptors(nullptr),
       connection(nullptr),
       connected(false),
       safeThread(true),
@@ -123,7 +126,7 @@ SQLRETURN OdbcConnection::allocHandle(int handleType, SQLHANDLE* outputHandle)
     if (outputHandle)
         *outputHandle = SQL_NULL_HANDLE;
     if (handleType == SQL_HANDLE_STMT || handleType == SQL_HANDLE_DESC)
-        return sqlReturn(SQL_ERROR, "HYC00", "Optional feature not implemented");
+        return allocChildHandle(handleType, outputHandle);
     return sqlReturn(SQL_ERROR, "HY000", "General Error");
 }
 
@@ -264,16 +267,25 @@ SQLRETURN OdbcConnection::sqlDisconnect()
 
 void OdbcConnection::releaseObjects()
 {
+    releaseHandles();
     MorvexLibrary::Connection* server = connection;
     connection = nullptr;
     connected = false;
-    if (!server)
+    if (userEvents) {
+        userEvents->release();
+        userEvents = nullptr;
+    }
+    if (!server) {
+        deleteEventsInfo();
         return;
+    }
     try {
         server->close();
     } catch (...) {
         // The server connection is gone either way; a failure to close it has nobody to go to.
     }
+    // Closing cancelled the queued event request: no event routine gets the copy any more.
+    deleteEventsInfo();
 }
 
 void OdbcConnection::resetSettings()

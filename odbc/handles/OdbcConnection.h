@@ -21,11 +21,17 @@
 namespace MorvexLibrary {
 class Connection;
 class DatabaseMetaData;
+class UserEvents;
 }
+
+struct tagODBC_EVENTS_INFO;
 
 namespace TessaleoLibrary {
 
+class OdbcDesc;
 class OdbcEnv;
+class OdbcStatement;
+enum OdbcDescType : int;
 
 class OdbcConnection : public OdbcObject {
 public:
@@ -57,7 +63,8 @@ public:
     // Closes the server connection and leaves the environment's list.
     ~OdbcConnection() override;
 
-    // SQL_HANDLE_STMT and SQL_HANDLE_DESC: not available yet ("HYC00"); other types "HY000".
+    // SQL_HANDLE_STMT: a statement listed first; SQL_HANDLE_DESC: an application-allocated
+    // descriptor. Both need the connection open ("08003"). Other types "HY000".
     SQLRETURN allocHandle(int handleType, SQLHANDLE* outputHandle) override;
     OdbcConnection* getConnection() override;
     int getType() override;
@@ -92,8 +99,22 @@ public:
     // `lengthPtr`, "01004" when cut.
     SQLRETURN sqlNativeSql(const SQLCHAR* inStatementText, int textLength,
                            SQLCHAR* outStatementText, int bufferLength, SQLINTEGER* lengthPtr);
-    // Closes the server connection (when there is one); the handle is then not connected.
+    // Deletes the statements and descriptors, then closes the server connection (when there is
+    // one); the handle is then not connected.
     void releaseObjects();
+
+    // --- statements and descriptors (OdbcConnectionHandles.cpp) ---
+    // A descriptor of that role for this connection, listed first (statements make their
+    // implicit ones through it).
+    OdbcDesc* allocDescriptor(OdbcDescType type);
+    // Unlink the handle from its list (nothing when it is not listed).
+    void statementDeleted(OdbcStatement* statement);
+    // Statements using the descriptor as their ARD or APD return to their implicit one.
+    void descriptorDeleted(OdbcDesc* descriptor);
+    // The descriptor's records are about to go: statements drop their bindings into them.
+    void descriptorRecordsRemoved(OdbcDesc* descriptor);
+    // Deletes every statement, then every descriptor still listed.
+    void releaseHandles();
     // Returns every setting gathered by the connect functions to its initial value. The handle's
     // attributes (login timeout, autocommit, isolation, ...) stay.
     void resetSettings();
@@ -129,6 +150,8 @@ public:
     void saveConnectParameters();
 
     OdbcEnv* env;                          // owning environment; null once it is gone
+    OdbcStatement* statements;             // newest first, chained through `next`; owned
+    OdbcDesc* descriptors;                 // every descriptor made here, newest first; owned
     MorvexLibrary::Connection* connection; // the server connection; null while not connected
     bool connected;
     bool safeThread;   // SafeThread: the per-call lock; default on
@@ -166,6 +189,12 @@ public:
     int charsetCode;           // the connection's character set, taken at connect
     MorvexLibrary::WcsToMbsFunction wcsToMbs;  // its converters, taken at connect
     MorvexLibrary::MbsToWcsFunction mbsToWcs;
+    // Server events (OdbcConnectionEvents.cpp): the notifier, one reference held, and the
+    // driver's copy of the application's event block, owned; the copy is the argument of the
+    // queued request, so it is freed only once the server connection (and with it the request)
+    // is gone. Both null until attribute 201 registers events.
+    MorvexLibrary::UserEvents* userEvents = nullptr;
+    tagODBC_EVENTS_INFO* eventsInfo = nullptr;
 
 private:
     friend struct ConnectionSettings;
@@ -175,8 +204,18 @@ private:
     SQLRETURN integerAttribute(T number, SQLPOINTER value, SQLINTEGER* lengthPtr);
     // Attributes 201 to 203 and 4000.
     SQLRETURN setDriverAttribute(int attribute, SQLPOINTER value, int length);
+    // Attribute 201: registers the events of the application's block.
+    SQLRETURN initUserEvents(SQLPOINTER block);
+    // Attribute 202: applies the updated block of `length` bytes and copies every event's count
+    // and changed flag into the application's entries.
+    SQLRETURN updateResultEvents(SQLPOINTER updated, int length);
+    // Attribute 203: queues the registered events again.
+    SQLRETURN requeueEvents();
+    void deleteEventsInfo();
     // The environment forgets the share once none of its connections is connected.
     void forgetShareIfUnused();
+    // SQL_HANDLE_STMT and SQL_HANDLE_DESC of allocHandle.
+    SQLRETURN allocChildHandle(int handleType, SQLHANDLE* outputHandle);
 
     // The ODBC version the application declared (decides the form of the echoed password).
     int applicationOdbcVersion() const;

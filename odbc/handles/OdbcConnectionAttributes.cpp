@@ -41,15 +41,18 @@ SQLRETURN OdbcConnection::setDriverAttribute(int attribute, SQLPOINTER value, in
             return sqlReturn(SQL_ERROR, "08003", "Connection does not exist");
         if (length != eventsBlockLength)
             return sqlReturn(SQL_ERROR, "01S02", "Option value changed");
-        // The server-event notifier is not part of this driver build.
-        return sqlReturn(SQL_ERROR, "HYC00", "Optional feature not implemented");
+        return initUserEvents(value);
     case attrUpdateEvents:
         if (!open)
             return sqlReturn(SQL_ERROR, "08003", "Connection does not exist");
-        // Nothing can have been registered.
-        return sqlReturn(SQL_ERROR, "01S02", "Option value changed");
+        if (!userEvents)
+            return sqlReturn(SQL_ERROR, "01S02", "Option value changed");
+        // The length is the one the event routine was given with the block.
+        return updateResultEvents(value, length);
     case attrRequeueEvents:
-        return sqlReturn(SQL_ERROR, "01S02", "Option value changed");
+        if (!userEvents)
+            return sqlReturn(SQL_ERROR, "01S02", "Option value changed");
+        return requeueEvents();
     case attrEnvironmentShare:
         if (open) {
             if (integerValue(value) == 0)

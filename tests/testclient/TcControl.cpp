@@ -67,6 +67,7 @@ int copyOut(const void* data, size_t length, void* buffer, int size, bool text) 
 
 extern "C" void tc_reset(void) {
     auto lock = locked();
+    resetEvents(lock);
     state().reset();
 }
 

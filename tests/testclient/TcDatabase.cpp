@@ -142,6 +142,7 @@ ISC_STATUS closeDatabase(const char* entry, ISC_STATUS* status, isc_db_handle* d
         result = call.fail(errorVector(
             isc_open_trans, {isc_arg_number, registry.activeTransactions(id)}));
     } else {
+        forgetEvents(call, id);
         registry.forgetTransactionsOf(id);
         for (auto it = registry.stmts.live.begin(); it != registry.stmts.live.end();)
             it = it->second.db == id ? registry.stmts.live.erase(it) : std::next(it);

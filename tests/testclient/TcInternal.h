@@ -7,9 +7,11 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -159,8 +161,42 @@ struct BlobEntry {
     size_t offset = 0;
 };
 
+// What a started service request still has to give through isc_service_query: the lines of
+// item 62 (each ending in the blank that stands for its newline), the data of items 66 and 68,
+// and the queries (counted from the start, 1-based) that fail or find no data ready.
+struct SvcOutput {
+    std::deque<std::string> lines;
+    size_t lineOffset = 0;        // bytes of the front line already delivered
+    Bytes limbo;
+    Bytes users;
+    std::map<int, Vector> errors;
+    std::set<int> notReady;
+    int queries = 0;
+
+    bool hasData() const { return !lines.empty() || !limbo.empty() || !users.empty(); }
+};
+
 struct SvcEntry {
     std::string name;
+    std::string user;             // of the attach block, upper case
+    bool running = false;         // a started request still has output or errors to give
+    int action = 0;               // of the running request
+    SvcOutput output;
+};
+
+// A user of the security database that the user actions maintain.
+struct SvcUser {
+    std::string name;             // upper case
+    std::string password, firstName, middleName, lastName;
+    int32_t userId = 0, groupId = 0;
+};
+
+// Service scripts and the security database: the output scripted for the next request started
+// (each part replaces that part of the request's own output), and the users.
+struct ServiceStore {
+    SvcOutput pending;
+    bool pendingLines = false, pendingLimbo = false, pendingUsers = false;
+    std::vector<SvcUser> users{SvcUser{"SYSDBA", "masterkey", "", "", "", 0, 0}};
 };
 
 // Handles are small integers handed out in order; ended handles are forgotten
@@ -220,6 +256,7 @@ struct State {
     int nextSqlScript = 1;
     std::map<uint64_t, StoredBlob> blobStore;
     uint32_t nextBlobId = 1;
+    ServiceStore services;
     bool logging = true;          // off: calls are answered but not recorded
 
     void reset();
@@ -276,6 +313,12 @@ public:
     ISC_STATUS fail(ISC_STATUS code) { return fail(errorVector(code)); }
     ISC_STATUS succeed();
 
+    // Waits on the state's condition until `ready` holds, the state unlocked meanwhile.
+    template <class Predicate>
+    void wait(Predicate ready) {
+        st_.changed.wait(lock_, ready);
+    }
+
 private:
     const Script* findScript(bool wantStatus, const std::string* sql) const;
     void writeStatus(const Vector& vector);
@@ -296,6 +339,11 @@ private:
 ISC_STATUS checkDatabase(Registry& registry, uint32_t db);
 ISC_STATUS checkTransaction(Registry& registry, uint32_t tr);
 
+// Event requests (TcEvents.cpp). A detach forgets those of its database and a reset all of
+// them; both first wait, the state unlocked meanwhile, until no event routine of theirs runs.
+void forgetEvents(Call& call, uint32_t db);
+void resetEvents(std::unique_lock<std::mutex>& lock);
+
 // Default reply data of a database-information item for one attachment.
 bool defaultInfoItem(const DbEntry& db, int item, Bytes& data);
 
@@ -308,6 +356,27 @@ constexpr ISC_STATUS tcCommandEndErr = 335544608;     // unexpected end of comma
 constexpr ISC_STATUS tcSingSelectErr = 335544652;     // multiple rows in singleton select
 constexpr ISC_STATUS tcUnpreparedStmt = 335544711;    // unprepared dynamic SQL statement
 constexpr ISC_STATUS tcStringTruncation = 335544914;  // string right truncation
+constexpr ISC_STATUS tcSvcAttachErr = 335544792;      // cannot attach to services manager
+constexpr ISC_STATUS tcSvcNotDefined = 335544563;     // service is not defined
+constexpr ISC_STATUS tcSvcNoSupport = 335544814;      // services functionality not supported
+constexpr ISC_STATUS tcSvcNoServiceId = 335545025;    // missing service ID in spb
+constexpr ISC_STATUS tcSvcInUse = 335544716;          // service is currently busy
+constexpr ISC_STATUS tcSpbBadForm = 335544562;        // unrecognized service parameter block
+constexpr ISC_STATUS tcSvcNoSwitches = 335545037;     // all services need switches
+constexpr ISC_STATUS tcGbakFileNames = 336330762;     // requires input and output filenames
+constexpr ISC_STATUS tcGbakExiting = 336330835;       // exiting before completion
+constexpr ISC_STATUS tcGstatNoDatabase = 336920578;   // please retry, giving a database name
+constexpr ISC_STATUS tcGfixIncompatible = 335740932;  // incompatible switch combination
+constexpr ISC_STATUS tcGfixNoOption = 335740948;      // please retry, specifying an option
+constexpr ISC_STATUS tcUserNotFound = 335544753;      // user name not found
+constexpr ISC_STATUS tcUserAddFailed = 335544754;     // error while adding the user
+constexpr ISC_STATUS tcProblematicKey = 335545072;    // problematic key value
+constexpr ISC_STATUS tcProcedureMismatch = 335544512;  // input parameter mismatch
+constexpr ISC_STATUS tcFloatDivideByZero = 335544772;  // floating-point divide by zero
+constexpr ISC_STATUS tcIntegerDivideByZero = 335544778;  // integer divide by zero
+constexpr ISC_STATUS tcIntegerOverflow = 335544779;    // integer overflow
+constexpr ISC_STATUS tcNumericOutOfRange = 335544916;  // numeric value is out of range
+constexpr ISC_STATUS tcTruncationLimits = 335545033;   // expected length, actual length
 
 // Blob ids: the key of the store is high word << 32 | low word.
 uint64_t blobKey(const ISC_QUAD& id);

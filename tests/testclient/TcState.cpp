@@ -31,6 +31,7 @@ void State::reset() {
     nextSqlScript = 1;
     blobStore.clear();
     nextBlobId = 1;
+    services = ServiceStore();
     resetArrayStore();
     logging = true;
 }

@@ -431,11 +431,11 @@ TEST_F(OdbcConnectionTest, ServerEventAttributes)
         int length;
         const char* state;
     };
-    // No event notifier is built into the driver: registering is refused as not implemented
-    // once the block passes its checks, so nothing is ever registered.
+    // The block of zeros names no event routine: it passes the length check and is refused
+    // as a null pointer, so nothing is ever registered.
     const Case cases[] = {
         {false, 201, 40, "08003"}, {false, 202, 0, "08003"}, {false, 203, 0, "01S02"},
-        {true, 201, 32, "01S02"},  {true, 201, 40, "HYC00"}, {true, 202, 0, "01S02"},
+        {true, 201, 32, "01S02"},  {true, 201, 40, "HY009"}, {true, 202, 0, "01S02"},
         {true, 203, 0, "01S02"},
     };
     OdbcConnection* idle = allocate();
@@ -448,7 +448,7 @@ TEST_F(OdbcConnectionTest, ServerEventAttributes)
     }
     // The exported function turns SQL_LEN_BINARY_ATTR(40) into the length 40.
     EXPECT_EQ(SQL_ERROR, SQLSetConnectAttr(asHandle(open), 201, block, SQL_LEN_BINARY_ATTR(40)));
-    EXPECT_EQ(States{"HYC00"}, states(*open));
+    EXPECT_EQ(States{"HY009"}, states(*open));
     EXPECT_EQ(SQL_ERROR, SQLSetConnectAttr(asHandle(open), 201, block, SQL_LEN_BINARY_ATTR(32)));
     EXPECT_EQ(States{"01S02"}, states(*open));
 }
@@ -785,7 +785,7 @@ TEST_F(OdbcConnectionTest, ExportedEntryPointsMapOntoTheHandles)
     EXPECT_EQ(SQL_INVALID_HANDLE, SQLAllocHandle(5, henv, &hdbc));
     ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc));
 
-    // Statements and descriptors are not available yet: an error with a record, no handle.
+    // Statements and descriptors need an open connection: an error with a record, no handle.
     unsigned char marker = 0;
     for (SQLSMALLINT type : {SQL_HANDLE_STMT, SQL_HANDLE_DESC}) {
         SQLHANDLE child = &marker;
@@ -795,8 +795,8 @@ TEST_F(OdbcConnectionTest, ExportedEntryPointsMapOntoTheHandles)
         SQLCHAR message[128];
         EXPECT_EQ(SQL_SUCCESS, SQLGetDiagRec(SQL_HANDLE_DBC, hdbc, 1, state, nullptr, message,
                                              sizeof message, nullptr));
-        EXPECT_STREQ("HYC00", reinterpret_cast<char*>(state));
-        EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeHandle(type, &marker));
+        EXPECT_STREQ("08003", reinterpret_cast<char*>(state));
+        EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeHandle(type, nullptr));
     }
 
     ASSERT_EQ(SQL_SUCCESS, SQLConnect(hdbc, const_cast<SQLCHAR*>(text("alpha")), SQL_NTS, nullptr,
