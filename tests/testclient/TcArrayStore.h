@@ -8,15 +8,14 @@
 
 namespace testclient {
 
-// Server error codes of the array calls.
+// Server error codes of the array calls (with tcNumericOutOfRange, tcStringTruncation and
+// tcTruncationLimits of TcInternal.h).
 constexpr ISC_STATUS tcFieldNotDefined = 335544396;    // column @1 is not defined in table @2
 constexpr ISC_STATUS tcInvalidSdl = 335544456;         // invalid slice description language
 constexpr ISC_STATUS tcOutOfBounds = 335544457;        // subscript out of bounds
 constexpr ISC_STATUS tcInvalidDimension = 335544458;   // column not array or invalid dimensions
 constexpr ISC_STATUS tcTimeRangeExceeded = 335544912;  // value exceeds the range for a valid time
-constexpr ISC_STATUS tcNumericOutOfRange = 335544916;  // numeric value is out of range
 constexpr ISC_STATUS tcSubscriptOutOfBounds = 335545028;  // Subscript @1 out of bounds [@2, @3]
-constexpr ISC_STATUS tcTruncationLimits = 335545033;   // expected length @1, actual @2
 
 // Empties the store and forgets the array columns. Needs the state lock.
 void resetArrayStore();

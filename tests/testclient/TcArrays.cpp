@@ -505,9 +505,7 @@ const char* arrayMessage(long code) {
     case tcOutOfBounds: return "subscript out of bounds";
     case tcInvalidDimension: return "column not array or invalid dimensions (expected @1, encountered @2)";
     case tcTimeRangeExceeded: return "value exceeds the range for a valid time";
-    case tcNumericOutOfRange: return "numeric value is out of range";
     case tcSubscriptOutOfBounds: return "Subscript @1 out of bounds [@2, @3]";
-    case tcTruncationLimits: return "expected length @1, actual @2";
     default: return nullptr;
     }
 }
@@ -520,8 +518,6 @@ long arraySqlcode(long code) {
     case tcSubscriptOutOfBounds: return -406;
     case tcInvalidDimension: return -171;
     case tcTimeRangeExceeded: return -833;
-    case tcNumericOutOfRange:
-    case tcTruncationLimits: return -802;
     default: return -999;
     }
 }
