@@ -43,6 +43,7 @@ IscArray::~IscArray()
 
 void IscArray::init()
 {
+    pendingSubType = 0;
     blobType = arrayBlob;
     statement = nullptr;
     memset(arrayId, 0xFF, sizeof arrayId);
@@ -83,8 +84,18 @@ void IscArray::requireStatement() const
         throw SQLError(STATE_ERROR, "%s", "the array is not bound to a statement");
 }
 
-void IscArray::requireDescriptor() const
+void IscArray::requireDescriptor()
 {
+    if (dimensions() == 0 && !pendingField.empty()) {
+        // Described now, so that a lookup the server refuses reports its own error here.
+        requireStatement();
+        freeOwnedData();
+        std::string relation = pendingRelation, field = pendingField;
+        pendingRelation.clear();
+        pendingField.clear();
+        loadAttributes(statement, relation.c_str(), field.c_str(), pendingSubType);
+        ownBuffer();
+    }
     if (dimensions() == 0)
         throw SQLError(STATE_ERROR, "%s",
                        "the array has no descriptor: its column is not an array or not named");
@@ -115,14 +126,24 @@ void IscArray::bind(IscStatement* owner, XSQLVAR* var, const CAttrArray* describ
     if (described) {
         static_cast<CAttrArray&>(*this) = *described;
         dataBuffer = nullptr;
+        pendingRelation.clear();
+        pendingField.clear();
     } else {
         std::string relation = varName(var->relname, var->relname_length);
         std::string field = varName(var->sqlname, var->sqlname_length);
         // Without names (an unnamed parameter) the array stays undescribed: it is refused when
-        // it is read or written.
+        // it is read or written. A lookup the server refuses is tried again then.
+        pendingRelation.clear();
+        pendingField.clear();
         if (!relation.empty() && !field.empty()) {
             requireStatement();
-            loadAttributes(owner, relation.c_str(), field.c_str(), var->sqlsubtype);
+            try {
+                loadAttributes(owner, relation.c_str(), field.c_str(), var->sqlsubtype);
+            } catch (SQLException&) {
+                pendingRelation = relation;
+                pendingField = field;
+                pendingSubType = var->sqlsubtype;
+            }
         }
     }
     ownBuffer();
@@ -155,6 +176,8 @@ void IscArray::attach(char* slot, bool fetched, bool owns)
         return;
     }
     static_cast<CAttrArray&>(*this) = *row;
+    pendingRelation.clear();
+    pendingField.clear();
     ownsData = owns && dataBuffer;
     dataFetched = fetched && dataBuffer;
     noElements = false;

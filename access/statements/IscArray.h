@@ -19,6 +19,8 @@
 //
 // Reference counted through BinaryBlob (use count 1 at construction).
 
+#include <string>
+
 #include "access/connection/IscApi.h"
 #include "access/statements/CAttrArray.h"
 #include "access/values/BinaryBlob.h"
@@ -106,8 +108,14 @@ private:
     // put_slice of the buffer as a new array whose id goes to the slot.
     int putSlice(char* idSlot);
     void requireStatement() const;
-    void requireDescriptor() const;
+    // Describes a pending column, then refuses an array without a descriptor.
+    void requireDescriptor();
     [[noreturn]] void wrongSize(int bytes) const;
+
+    // A column whose lookup the server refused at binding, described again when it is used.
+    std::string pendingRelation;
+    std::string pendingField;
+    int pendingSubType;
 };
 
 }  // namespace MorvexLibrary

@@ -306,6 +306,18 @@ TEST_F(ArrayTest, AnUndescribedArrayIsRefusedWhenUsed)
     EXPECT_EQ(calls("isc_array_put_slice"), 0);
 }
 
+// A column the server does not describe leaves the statement usable; reading its array reports
+// the server's refusal.
+TEST_F(ArrayTest, AnArrayTheServerDoesNotDescribeFailsWhenRead)
+{
+    ISC_QUAD id = arrays().store("ARR_T", "A_I3", elements<int32_t>({1, 2, 3}));
+    IscStatement* select = selectArray("NOPE", &id);
+    EXPECT_EQ(select->outputSqlda.orgVar(1)->array, nullptr);
+    ResultSetHolder set(select->getResultSet());
+    ASSERT_TRUE(set->next());
+    EXPECT_EQ(expectSqlError([&] { set->getString(1); }).getQmcode(), 335544396);
+}
+
 // The element buffer between an array and the static-cursor rows: attach takes a row's buffer
 // without owning it, bind and writes give the array a buffer of its own again, detach hands one
 // over. The sanitizers find any buffer freed twice or lost.
