@@ -120,9 +120,10 @@ void CAttrArray::loadAttributes(IscStatement* statement, const char* relationNam
 int CAttrArray::getPrecisionInternal() const
 {
     // The longest text of one element: the digits of the type's extreme value with its sign,
-    // and a decimal point when the column has a scale.
+    // and a decimal point when the elements have a scale (the descriptor's, which a described
+    // column has whatever sub-type its XSQLVAR shows).
     bool scaled = subType == 1 || subType == 2;
-    int point = scaled && arrayDesc.array_desc_scale != 0 ? 1 : 0;
+    int point = arrayDesc.array_desc_scale < 0 ? 1 : 0;
     switch (elementType) {
     case blr_short:
         return 6 + point;   // -32768

@@ -211,14 +211,20 @@ TEST_F(ArrayTest, ArrayColumnsAreDescribedByTheirTextRoom)
     ISC_QUAD id = arrays().store("ARR_T", "A_INT", elements<int32_t>({1, 2, 3, 4, 5, 6}));
     IscStatement* select = selectArray("A_INT", &id);
     int realType = 0;
-    // 6 elements of 10 characters, 6 separators and one more.
+    // 6 elements of up to 11 characters (-2147483648), 6 separators and one more.
     EXPECT_EQ(select->outputSqlda.getColumnType(1, realType), 12);
-    EXPECT_EQ(select->outputSqlda.getPrecision(1), 67);
-    EXPECT_EQ(select->outputSqlda.getColumnDisplaySize(1), 67);
+    EXPECT_EQ(select->outputSqlda.getPrecision(1), 73);
+    EXPECT_EQ(select->outputSqlda.getColumnDisplaySize(1), 73);
+    // A scaled array counts its point although its XSQLVAR shows no sub-type: the longest text,
+    // {-21474836.48,-21474836.48,-21474836.48}, fits exactly.
+    ISC_QUAD numbers = arrays().store("ARR_T", "A_NUM", elements<int32_t>({INT32_MIN, INT32_MIN, INT32_MIN}));
+    IscStatement* scaled = selectArray("A_NUM", &numbers);
+    EXPECT_EQ(scaled->outputSqlda.getPrecision(1), 40);
+    EXPECT_EQ(readText("A_NUM", numbers).size(), 40u);
     EXPECT_EQ(select->outputSqlda.getColumnTypeName(1), std::string("ARRAY"));
     // One lookup, at the layout; the value read later uses that descriptor.
     EXPECT_EQ(readText("A_INT", id), "{1,2,3,4,5,6}");
-    EXPECT_EQ(calls("isc_array_lookup_bounds"), 2);
+    EXPECT_EQ(calls("isc_array_lookup_bounds"), 4);
 }
 
 // Every byte of the elements sent is set: a varying element holds its text, its NUL and zeros,
