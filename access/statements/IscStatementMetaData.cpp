@@ -5,6 +5,7 @@
 #include "access/connection/Charsets.h"
 #include "access/connection/IscConnection.h"
 #include "access/catalog/IscColumnKeyInfo.h"
+#include "access/catalog/IscColumnPrecision.h"
 #include "access/catalog/IscDatabaseMetaData.h"
 #include "access/statements/IscBlob.h"
 #include "access/statements/IscHeadSqlVar.h"
@@ -39,7 +40,36 @@ int IscStatementMetaData::getColumnType(int index, int& realSqlType)
 int IscStatementMetaData::getPrecision(int index)
 {
     checkIndex(index);
-    return sqlda->getPrecision(index);
+    int precision = sqlda->getPrecision(index);
+    int realType = 0;
+    int type = sqlda->getColumnType(index, realType);
+    if (type != numericType && type != decimalType)
+        return precision;
+    // The describe gives only the storage; a table's column has its declared precision.
+    int declared = declaredPrecision(index);
+    return declared > 0 && declared <= precision ? declared : precision;
+}
+
+int IscStatementMetaData::declaredPrecision(int index)
+{
+    const char* table = getTableName(index);
+    const char* column = getColumnName(index);
+    IscConnection* connection = statement ? statement->connection : nullptr;
+    if (!connection || !table || !*table || !column || !*column)
+        return 0;
+    std::string key = std::string(table) + '.' + column;
+    auto known = declaredPrecisions.find(key);
+    if (known != declaredPrecisions.end())
+        return known->second;
+    int declared = 0;
+    try {
+        IscColumnPrecision lookup(static_cast<IscDatabaseMetaData*>(connection->getMetaData()));
+        declared = lookup.getColumnPrecision(table, column);
+    } catch (SQLException&) {
+        // Without the system tables' answer the storage's precision stands.
+    }
+    declaredPrecisions[key] = declared;
+    return declared;
 }
 
 int IscStatementMetaData::getNumPrecRadix(int index)
@@ -173,16 +203,25 @@ void IscStatementMetaData::createBlobDataTransfer(int index, Blob*& blob)
     }
 }
 
+// The character set of a column's text: a text blob carries it in its scale (its sub-type is 1),
+// every other column in its sub-type.
+static int textCharset(const CAttrSqlVar* var)
+{
+    if ((var->sqltype & ~1) == ISC_SQL_BLOB && var->sqlsubtype == 1)
+        return var->sqlscale & 0xff;
+    return var->sqlsubtype & 0xff;
+}
+
 WcsToMbsFunction IscStatementMetaData::getAdressWcsToMbs(int index)
 {
     checkIndex(index);
-    return adressWcsToMbs(sqlda->orgVar(index)->sqlsubtype & 0xff);
+    return adressWcsToMbs(textCharset(sqlda->orgVar(index)));
 }
 
 MbsToWcsFunction IscStatementMetaData::getAdressMbsToWcs(int index)
 {
     checkIndex(index);
-    return adressMbsToWcs(sqlda->orgVar(index)->sqlsubtype & 0xff);
+    return adressMbsToWcs(textCharset(sqlda->orgVar(index)));
 }
 
 int IscStatementMetaData::objectVersion()

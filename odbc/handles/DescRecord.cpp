@@ -14,6 +14,7 @@ DescRecord::DescRecord()
       isZeroColumn(false),
       isLocalDataPtr(false),
       localDataPtr(nullptr),
+      localDataLength(0),
       getDataCType(0),
       isBlobOrArray(0),
       dataAtExecution(false),
@@ -46,8 +47,9 @@ DescRecord::DescRecord()
       indicatorPtr(nullptr),
       unnamed(0),
       dataPtr(nullptr),
-      wcsToMbs(MorvexLibrary::locale_wcstombs),
-      mbsToWcs(MorvexLibrary::locale_mbstowcs),
+      // Until a column gives its own, UTF-8, whatever the process locale.
+      wcsToMbs(MorvexLibrary::adressWcsToMbs(MorvexLibrary::utf8CharsetId)),
+      mbsToWcs(MorvexLibrary::adressMbsToWcs(MorvexLibrary::utf8CharsetId)),
       fnConv(nullptr)
 {
 }
@@ -138,6 +140,7 @@ bool DescRecord::allocateLocalDataPtr(int size)
         return false;
     localDataPtr = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
     isLocalDataPtr = localDataPtr != nullptr;
+    localDataLength = isLocalDataPtr ? size : 0;
     return isLocalDataPtr;
 }
 
@@ -148,6 +151,7 @@ void DescRecord::freeLocalDataPtr()
     isLocalDataPtr = false;
     std::free(localDataPtr);
     localDataPtr = nullptr;
+    localDataLength = 0;
 }
 
 void DescRecord::releaseAllocMemory()
