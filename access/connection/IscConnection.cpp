@@ -15,6 +15,7 @@
 #include "access/base/SQLError.h"
 #include "access/catalog/IscDatabaseMetaData.h"
 #include "access/events/IscUserEvents.h"
+#include "access/statements/IscCallableStatement.h"
 #include "access/statements/IscOdbcStatement.h"
 #include "access/statements/IscPreparedStatement.h"
 #include "access/statements/IscStatement.h"
@@ -78,7 +79,6 @@ void IscConnection::setCatalog(const char*) { notYetImplemented(); }
 void IscConnection::setReadOnly(bool) { notYetImplemented(); }
 bool IscConnection::hasRole(const char*, const char*) { notYetImplemented(); }
 JString IscConnection::genHTML(Properties*, int) { notYetImplemented(); }
-CallableStatement* IscConnection::prepareCall(const char*) { notYetImplemented(); }
 
 void IscConnection::close()
 {
@@ -309,6 +309,19 @@ Statement* IscConnection::createStatement()
 PreparedStatement* IscConnection::prepareStatement(const char* sql)
 {
     IscPreparedStatement* statement = new IscPreparedStatement(this);
+    try {
+        statement->prepare(sql);
+    } catch (...) {
+        statement->release();
+        throw;
+    }
+    addStatement(statement);
+    return statement;
+}
+
+CallableStatement* IscConnection::prepareCall(const char* sql)
+{
+    IscCallableStatement* statement = new IscCallableStatement(this);
     try {
         statement->prepare(sql);
     } catch (...) {

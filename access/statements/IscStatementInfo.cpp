@@ -5,6 +5,7 @@
 
 #include "access/base/SQLError.h"
 #include "access/connection/CQmDll.h"
+#include "access/statements/IscArray.h"
 #include "access/statements/IscBlob.h"
 #include "access/connection/IscConnection.h"
 #include "access/statements/IscStatement.h"
@@ -298,9 +299,13 @@ void IscStatement::setValue(Value* value, XSQLVAR* var)
         blob->release();
         break;
     }
-    case ISC_SQL_ARRAY:
-        // Server arrays are read through their own value class, which this build lacks.
-        throw SQLError(NOT_IMPLEMENTED, "not yet implemented");
+    case ISC_SQL_ARRAY: {
+        // Read from the server when the value is first asked for.
+        IscArray* array = new IscArray(this, var, outputSqlda.describedArray(var));
+        value->setValue(array);
+        array->release();
+        break;
+    }
     default:
         break;
     }

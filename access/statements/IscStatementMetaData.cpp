@@ -7,6 +7,7 @@
 #include "access/catalog/IscColumnKeyInfo.h"
 #include "access/catalog/IscColumnPrecision.h"
 #include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/IscArray.h"
 #include "access/statements/IscBlob.h"
 #include "access/statements/IscHeadSqlVar.h"
 #include "access/statements/IscStatement.h"
@@ -196,8 +197,8 @@ void IscStatementMetaData::createBlobDataTransfer(int index, Blob*& blob)
         break;
     }
     case ISC_SQL_ARRAY:
-        // Server arrays have their own transfer class, which this build lacks.
-        throw SQLError(NOT_IMPLEMENTED, "not yet implemented");
+        blob = new IscArray(statement, sqlda->Var(index), sqlda->orgVar(index)->array);
+        break;
     default:
         break;
     }

@@ -1,6 +1,7 @@
 // Sqlda: column types, names, sizes and scales, always from the attributes as described.
 
 #include "access/statements/Sqlda.h"
+#include "access/statements/CAttrArray.h"
 
 #include "access/connection/Charsets.h"
 #include "access/base/SQLError.h"
@@ -83,11 +84,11 @@ int characters(const CAttrSqlVar* var)
     return var->sqllen;
 }
 
-// Array columns carry no descriptor yet (CAttrSqlVar::array stays null): their text length
-// reads as 0.
-int arrayTextLength(const CAttrSqlVar*)
+// The room of an array column's text form, from its descriptor; 0 for an array column without
+// one.
+int arrayTextLength(const CAttrSqlVar* var)
 {
-    return 0;
+    return var->array ? var->array->getBufferLength() : 0;
 }
 
 int scaledType(const CAttrSqlVar* var, int plain)

@@ -1,6 +1,7 @@
 // Dynamic SQL calls: allocate, prepare, describe, execute, fetch, free, cursor names
 // and statement information, answered from the statement scripts.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcArrayStore.h"
 #include "tests/testclient/TcServerSql.h"
 
 #include <fnmatch.h>
@@ -209,6 +210,8 @@ ISC_STATUS executeCall(const char* name, ISC_STATUS* status, isc_tr_handle* tr,
     if (ISC_STATUS error = takeBlobParameters(call.st(), in, entry->db, value(tr)))
         return call.fail(error);
 
+    // The row written keeps the arrays its ARRAY parameters name.
+    if (ISC_STATUS error = storeArrayParameters(value(tr), in)) return call.fail(error);
     long long rows = script.builtin != Builtin::None ? 1 : script.rowCount();
     if (out && !script.columns.empty()) {
         // A singleton select or a procedure returns its row in the same call.
@@ -216,9 +219,11 @@ ISC_STATUS executeCall(const char* name, ISC_STATUS* status, isc_tr_handle* tr,
         if (isSelect(type) && rows == 0) return answer100(call);
         Vector error;
         Row builtin;
-        const Row* row = rows > 0 ? rowOf(call.st(), *entry, 0, builtin) : nullptr;
+        long long index = script.rowsPerExecution && rows > 0 ? entry->executions % rows : 0;
+        const Row* row = rows > 0 ? rowOf(call.st(), *entry, index, builtin) : nullptr;
         if (!writeRow(script, row, out, error)) return call.fail(error);
     }
+    ++entry->executions;
     if (isModifying(type))
         registry.trs.find(value(tr))->work.push_back({registry.dbs.find(entry->db)->path,
                                                       entry->sql});
@@ -349,6 +354,7 @@ extern "C" ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
     entry->prepared = false;
     entry->cursor = Cursor::None;
     entry->executed = false;
+    entry->executions = 0;
     entry->nextRow = 0;
     for (long long& count : entry->counts) count = 0;
     entry->sql = text;

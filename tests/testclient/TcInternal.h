@@ -135,6 +135,7 @@ struct SqlScript {
     std::vector<FetchError> fetchErrors;
     Builtin builtin = Builtin::None;
     std::string countPattern;     // Builtin::CommittedCount: the statements counted
+    bool rowsPerExecution = false;  // the n-th execution of a statement delivers row n
 
     long long rowCount() const {
         if (rows.empty()) return 0;
@@ -159,6 +160,7 @@ struct StmtEntry {
     bool executed = false;
     long long counts[4] = {0, 0, 0, 0};  // of the last execution: insert, update, delete, select
     std::string cursorName;
+    long long executions = 0;     // since the statement was prepared
 };
 
 

@@ -1,5 +1,6 @@
 // Shared state of the test client library and the Call frame of the entry points.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcArrayStore.h"
 
 #include <fnmatch.h>
 
@@ -32,6 +33,7 @@ void State::reset() {
     committed.clear();
     nextBlobId = 1;
     services = ServiceStore();
+    resetArrayStore();
     logging = true;
     strictParameters = false;
 }

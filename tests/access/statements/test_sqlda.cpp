@@ -632,7 +632,7 @@ TEST_F(SqldaBlobParameter, NullAndRefusedKindsMakeNoServerBlob)
               NOT_IMPLEMENTED);
     EXPECT_EQ(attachtest::calls("isc_create_blob2"), 0);
 
-    // ARRAY parameters: a NULL is bound, a value is not written yet.
+    // ARRAY parameters: a NULL is bound, a number is refused (an array takes text or bytes).
     parameters.setValue(1, &null, statement);
     EXPECT_EQ(parameters.Var(2)->sqltype, 541);
     Value number;
