@@ -5,6 +5,10 @@
 set -u
 iusql=$1
 dsn=$2
+if ! command -v "$iusql" >/dev/null 2>&1; then
+  echo "iusql ($iusql) is not installed: the unixodbc package provides it (scripts/deps.sh)"
+  exit 1
+fi
 value='Grüße 数据库'
 output=$(printf "select '%s' as greeting, 42 as answer from rdb\$database\n" "$value" |
          LC_ALL=C.UTF-8 "$iusql" -v -b "$dsn" 2>&1)
