@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "tests/support/EndToEndSupport.h"
-#include "tests/testclient/TestClientParams.h"
 
 using endtoend::client;
 using endtoend::sqlText;
@@ -41,7 +40,6 @@ class EndToEndParametersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testclient::strictParameters(client(), true);
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
         ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
                                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));

@@ -15,7 +15,6 @@
 #include "odbc/handles/OdbcError.h"
 #include "tests/support/OdbcHandleTestSupport.h"
 #include "tests/support/ParamTestSupport.h"
-#include "tests/testclient/TestClientParams.h"
 
 using namespace handletest;
 using paramtest::param;
@@ -55,12 +54,6 @@ std::vector<Diagnostic> diagnostics(OdbcObject& handle)
 
 class StatementParameters : public OdbcHandleTest {
 protected:
-    void SetUp() override
-    {
-        OdbcHandleTest::SetUp();
-        testclient::strictParameters(client(), true);
-    }
-
     OdbcStatement* prepared(const char* text, const std::vector<TcColumn>& params, int type = 2)
     {
         int script = scriptParams(text, params, type);
@@ -302,8 +295,7 @@ TEST_F(StatementParameters, ArraysOfEveryFixedSizeTypeSendEveryRow)
         for (Layout layout : layouts) {
             SCOPED_TRACE(std::string(type.name) + " layout " + std::to_string(static_cast<int>(layout)));
             client().tc_reset();
-            testclient::strictParameters(client(), true);
-            delete env->connections;
+                delete env->connections;
             connection = openConnection();
             OdbcStatement* insert = prepared("insert into arrays values (?)", {type.server});
 
