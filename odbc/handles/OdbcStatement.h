@@ -96,8 +96,11 @@ public:
     // SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS; SQL_DROP is the exported function's (it deletes
     // the handle).
     SQLRETURN sqlFreeStmt(int option);
-    // Takes no lock. For an ODBC 3 application a statement that is doing nothing is left as
-    // it is; otherwise the next fetch is cancelled.
+    // Takes no lock unless a data-at-execution sequence waits, which it then ends: the pieces
+    // sent so far are dropped, nothing reaches the server, and the statement is as it was
+    // before the execution (a text given to SQLExecDirect is no longer prepared). Otherwise an
+    // ODBC 3 application's statement that is doing nothing is left as it is, and the next
+    // fetch of any other is cancelled.
     SQLRETURN sqlCancel();
     SQLRETURN sqlNumResultCols(SQLSMALLINT* columnCountPtr);
     SQLRETURN sqlNumParams(SQLSMALLINT* parameterCountPtr);
@@ -230,6 +233,8 @@ public:
     bool paramDataNull;
     // The parameter-array strategy goes on at `paramRow` instead of starting again.
     bool paramArrayResume;
+    // The execution under way (or the last one) came from SQLExecDirect.
+    bool executedDirect;
     // Rows a parameter array changed; -1 when none ran since the last prepare.
     SQLLEN paramArrayRows;
 
@@ -295,6 +300,10 @@ private:
     SQLPOINTER parameterToken(const DescRecord* appRecord);
     // Ends the waiting parameter once the application has sent it.
     SQLRETURN completeDataAtExecution();
+    // An execution waits for the data of a parameter (SQLParamData would go on with it).
+    bool dataAtExecutionPending();
+    // SQLCancel while an execution waits for data: the sequence ends, its pieces are dropped.
+    void cancelDataAtExecution();
     SQLRETURN transferDataToBlobParam(DescRecord* appRecord, DescRecord* implRecord);
     SQLRETURN putData(SQLPOINTER data, SQLLEN length);
     // Converts a procedure's output values into the application's buffers.
