@@ -128,7 +128,7 @@ static int dateText(OdbcConvert& convert, DescRecord* from, DescRecord* to, int 
     }
     char text[textRoom];
     int length = formatDate(text, date.year, date.month, date.day);
-    return convert.dateTextOut(to, cells.target, cells.indicator, text, length, length,
+    return convert.dateTextOut(to, cells.target, cells.indicator, text, length, dateLength,
                                unitsFor(to, unitBytes));
 }
 
