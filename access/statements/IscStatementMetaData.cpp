@@ -185,6 +185,12 @@ MbsToWcsFunction IscStatementMetaData::getAdressMbsToWcs(int index)
     return adressMbsToWcs(sqlda->orgVar(index)->sqlsubtype & 0xff);
 }
 
+int IscStatementMetaData::getOctetLength(int index)
+{
+    checkIndex(index);
+    return sqlda->getOctetLength(index);
+}
+
 int IscStatementMetaData::objectVersion()
 {
     return 1;

@@ -841,6 +841,25 @@ TEST_F(SpecialColumnsTest, SegmentTypesAreMappedForBothOdbcVersions)
     }
 }
 
+TEST_F(SpecialColumnsTest, RowVersionColumnsAreDescribedWithoutRows)
+{
+    const std::string sql = std::string(specialColumnsBody) +
+                            "\t\tand  rfr.rdb$relation_name = 'ITEMS'\n" + specialColumnsOrder;
+    const std::vector<SegmentCase> segments = {
+        {"ID", 8, 0, 4, 0, NUL, "PRIMARY KEY", 1, {"4", "INTEGER", "10", "4", "0"}},
+    };
+    scriptSegments(sql, segments);
+    int mark = logMark();
+    CatalogHolder set(metaData()->getVersionColumns(nullptr, nullptr, "ITEMS"));
+    EXPECT_EQ(lastPreparedSql(), sql);
+    EXPECT_EQ(set->getColumnCount(), 8);
+    EXPECT_EQ(set->getCountRowsStaticCursor(), 0);
+    EXPECT_TRUE(storedRows(set.get()).empty());
+    // The unique index's segments are not read; the query's transaction is over.
+    EXPECT_EQ(calls("isc_dsql_fetch"), 0);
+    expectOwnTransactionCommitted(mark);
+}
+
 // The primary-key question
 
 const char keyInfoQuery[] =
