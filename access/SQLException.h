@@ -6,7 +6,7 @@ namespace MorvexLibrary {
 
 // The one exception type of the server access layer (thrown as SQLError, caught as
 // SQLException&). Virtual operations in this order: destructor, what, getQmcode, getSqlcode,
-// getText, getTrace.
+// getText, getTrace, getStatusCodes.
 class SQLException : public std::exception {
 public:
     ~SQLException() override = default;
@@ -18,6 +18,9 @@ public:
     virtual const char* getText() const = 0;
     // Always the empty text.
     virtual const char* getTrace() const = 0;
+    // Every error code of the server's status vector, in its order, ended by a 0 (only the 0
+    // for errors found by the driver). Never null.
+    virtual const int* getStatusCodes() const = 0;
 };
 
 }  // namespace MorvexLibrary

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 
 #include "access/base/JString.h"
 #include "access/SQLException.h"
@@ -29,7 +30,14 @@ class SQLError : public SQLException {
 public:
     static constexpr int textBufferSize = 1023;
 
+    // Most error codes a status vector of 20 words carries.
+    static constexpr int maxStatusCodes = 10;
+
     SQLError(int sqlcode, int qmcode, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    // A failure of the server: the server error code is word 1 of the status vector, and every
+    // error code of the vector is kept (getStatusCodes).
+    SQLError(int sqlcode, const intptr_t* status, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     SQLError(SqlCode sqlcode, const char* format, ...) __attribute__((format(printf, 3, 4)));
     ~SQLError() override;
@@ -39,6 +47,7 @@ public:
     int getSqlcode() const override;
     const char* getText() const override;
     const char* getTrace() const override;
+    const int* getStatusCodes() const override;
     // Subtracts 1 from the use count and deletes the object when it reaches 0; returns the new
     // count. Only for an SQLError made with new.
     virtual int release();
@@ -47,8 +56,11 @@ public:
 private:
     void formatText(const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
 
+    void takeStatusCodes(const intptr_t* status);
+
     int qmcode;
     int sqlcode;
+    int statusCodes[maxStatusCodes + 1];
     JString text;
     JString trace;
     int useCount;

@@ -237,7 +237,7 @@ int getStatInformations(IscConnection* connection, void* buffer, int bufferLengt
                                              statInfoItems, static_cast<short>(sizeof(reply)),
                                              reply)) {
         JString text = attachment.getIscStatusText(status);
-        throw SQLError(attachment.dll->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+        throw SQLError(attachment.dll->isc_sqlcode()(status), status, "%s",
                        text.getString());
     }
     readStatReply(reply, static_cast<int>(sizeof(reply)), record);

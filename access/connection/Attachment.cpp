@@ -249,7 +249,7 @@ JString Attachment::getIscStatusText(const ISC_STATUS* status)
 void Attachment::throwServerError(const ISC_STATUS* status)
 {
     JString text = getIscStatusText(status);
-    throw SQLError(dll->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+    throw SQLError(dll->isc_sqlcode()(status), status, "%s",
                    text.getString());
 }
 
@@ -347,7 +347,7 @@ void Attachment::openDatabase(const char* name, Properties* properties)
     if (result) {
         if (status[1] != isc_io_error) {
             JString text = statusTextWithout(status, password);
-            throw SQLError(dll->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+            throw SQLError(dll->isc_sqlcode()(status), status, "%s",
                            text.getString());
         }
         if (databaseAccess == 1) {
@@ -578,7 +578,7 @@ void Attachment::createDatabase(const char* name, Properties* properties)
     explicit_bzero(buffer, sizeof(buffer));  // it holds the password
     if (result && status[1]) {
         JString text = statusTextWithout(status, password);
-        throw SQLError(dll->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+        throw SQLError(dll->isc_sqlcode()(status), status, "%s",
                        text.getString());
     }
     if (transaction) {

@@ -138,7 +138,7 @@ void EnvShare::startTransaction()
                                   static_cast<short>(countConnection), entries)) {
         transactionHandle = 0;
         JString text = first->getIscStatusText(status);
-        throw SQLError(dll->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+        throw SQLError(dll->isc_sqlcode()(status), status, "%s",
                        text.getString());
     }
     endEntryPoints.commit = dll->isc_commit_transaction();
@@ -190,7 +190,7 @@ void EnvShare::endTransaction(bool commitWork)
 
     // The texts are taken before a rollback reuses the library's message storage.
     JString text = iscStatusText(endEntryPoints.interprete, status);
-    SQLError error(endEntryPoints.sqlcode(status), static_cast<int>(status[1]), "%s",
+    SQLError error(endEntryPoints.sqlcode(status), status, "%s",
                    text.getString());
     if (commitWork) {
         try {

@@ -56,7 +56,7 @@ void IscConnection::requireLibrary() const
 SQLError IscConnection::serverError(const ISC_STATUS* status)
 {
     JString text = attachment->getIscStatusText(status);
-    return SQLError(clientLibrary->isc_sqlcode()(status), static_cast<int>(status[1]), "%s",
+    return SQLError(clientLibrary->isc_sqlcode()(status), status, "%s",
                     text.getString());
 }
 

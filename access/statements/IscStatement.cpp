@@ -92,7 +92,7 @@ SQLError IscStatement::serverError(const ISC_STATUS* status)
 {
     IscConnection* owner = requireConnection();
     JString text = owner->getIscStatusText(status);
-    return SQLError(owner->clientLibrary->isc_sqlcode()(status), static_cast<int>(status[1]),
+    return SQLError(owner->clientLibrary->isc_sqlcode()(status), status,
                     "%s", text.getString());
 }
 
@@ -230,9 +230,12 @@ void IscStatement::close()
             resultSet->close();
         } catch (SQLException& exception) {
             // Every result set is closed; the first failure is reported at the end.
-            if (!failed)
-                firstError = SQLError(exception.getSqlcode(), exception.getQmcode(), "%s",
-                                      exception.getText());
+            if (!failed) {
+                const SQLError* error = dynamic_cast<const SQLError*>(&exception);
+                firstError = error ? *error
+                                   : SQLError(exception.getSqlcode(), exception.getQmcode(),
+                                              "%s", exception.getText());
+            }
             failed = true;
         }
     }

@@ -2,6 +2,7 @@
 // data-source and driver enumeration, and the end of transactions (ODBC 3 and ODBC 2 forms).
 
 #include "odbc/exports/ExportFrame.h"
+#include "odbc/exports/ExportHandles.h"
 #include "odbc/handles/SafeThread.h"
 
 using namespace TessaleoLibrary;
@@ -73,8 +74,11 @@ DURODE_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle)
         });
     case SQL_HANDLE_DBC:
         return freeConnection(Handle);
+    case SQL_HANDLE_STMT:
+        return freeStatement(Handle);
+    case SQL_HANDLE_DESC:
+        return freeDescriptor(Handle);
     default:
-        // No statement or descriptor handle is ever handed out yet, so none can be ours.
         return SQL_INVALID_HANDLE;
     }
 }

@@ -76,6 +76,8 @@ private:
 
 OdbcConnection::OdbcConnection(OdbcEnv* env)
     : env(env),
+      statements(nullptr),
+      descriptors(nullptr),
       connection(nullptr),
       connected(false),
       safeThread(true),
@@ -124,7 +126,7 @@ SQLRETURN OdbcConnection::allocHandle(int handleType, SQLHANDLE* outputHandle)
     if (outputHandle)
         *outputHandle = SQL_NULL_HANDLE;
     if (handleType == SQL_HANDLE_STMT || handleType == SQL_HANDLE_DESC)
-        return sqlReturn(SQL_ERROR, "HYC00", "Optional feature not implemented");
+        return allocChildHandle(handleType, outputHandle);
     return sqlReturn(SQL_ERROR, "HY000", "General Error");
 }
 
@@ -265,6 +267,7 @@ SQLRETURN OdbcConnection::sqlDisconnect()
 
 void OdbcConnection::releaseObjects()
 {
+    releaseHandles();
     MorvexLibrary::Connection* server = connection;
     connection = nullptr;
     connected = false;

@@ -28,7 +28,10 @@ struct tagODBC_EVENTS_INFO;
 
 namespace TessaleoLibrary {
 
+class OdbcDesc;
 class OdbcEnv;
+class OdbcStatement;
+enum OdbcDescType : int;
 
 class OdbcConnection : public OdbcObject {
 public:
@@ -60,7 +63,8 @@ public:
     // Closes the server connection and leaves the environment's list.
     ~OdbcConnection() override;
 
-    // SQL_HANDLE_STMT and SQL_HANDLE_DESC: not available yet ("HYC00"); other types "HY000".
+    // SQL_HANDLE_STMT: a statement listed first; SQL_HANDLE_DESC: an application-allocated
+    // descriptor. Both need the connection open ("08003"). Other types "HY000".
     SQLRETURN allocHandle(int handleType, SQLHANDLE* outputHandle) override;
     OdbcConnection* getConnection() override;
     int getType() override;
@@ -95,8 +99,22 @@ public:
     // `lengthPtr`, "01004" when cut.
     SQLRETURN sqlNativeSql(const SQLCHAR* inStatementText, int textLength,
                            SQLCHAR* outStatementText, int bufferLength, SQLINTEGER* lengthPtr);
-    // Closes the server connection (when there is one); the handle is then not connected.
+    // Deletes the statements and descriptors, then closes the server connection (when there is
+    // one); the handle is then not connected.
     void releaseObjects();
+
+    // --- statements and descriptors (OdbcConnectionHandles.cpp) ---
+    // A descriptor of that role for this connection, listed first (statements make their
+    // implicit ones through it).
+    OdbcDesc* allocDescriptor(OdbcDescType type);
+    // Unlink the handle from its list (nothing when it is not listed).
+    void statementDeleted(OdbcStatement* statement);
+    // Statements using the descriptor as their ARD or APD return to their implicit one.
+    void descriptorDeleted(OdbcDesc* descriptor);
+    // The descriptor's records are about to go: statements drop their bindings into them.
+    void descriptorRecordsRemoved(OdbcDesc* descriptor);
+    // Deletes every statement, then every descriptor still listed.
+    void releaseHandles();
     // Returns every setting gathered by the connect functions to its initial value. The handle's
     // attributes (login timeout, autocommit, isolation, ...) stay.
     void resetSettings();
@@ -132,6 +150,8 @@ public:
     void saveConnectParameters();
 
     OdbcEnv* env;                          // owning environment; null once it is gone
+    OdbcStatement* statements;             // newest first, chained through `next`; owned
+    OdbcDesc* descriptors;                 // every descriptor made here, newest first; owned
     MorvexLibrary::Connection* connection; // the server connection; null while not connected
     bool connected;
     bool safeThread;   // SafeThread: the per-call lock; default on
@@ -194,6 +214,8 @@ private:
     void deleteEventsInfo();
     // The environment forgets the share once none of its connections is connected.
     void forgetShareIfUnused();
+    // SQL_HANDLE_STMT and SQL_HANDLE_DESC of allocHandle.
+    SQLRETURN allocChildHandle(int handleType, SQLHANDLE* outputHandle);
 
     // The ODBC version the application declared (decides the form of the echoed password).
     int applicationOdbcVersion() const;

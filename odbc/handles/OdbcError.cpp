@@ -1,5 +1,6 @@
 #include "odbc/handles/OdbcError.h"
 
+#include <array>
 #include <cstring>
 
 #include "access/Connection.h"
@@ -51,6 +52,11 @@ JString serverName(OdbcConnection* connection)
 }  // namespace
 
 OdbcError::OdbcError(int sqlCode, int serverCode, const char* state, const JString& text)
+    : OdbcError(sqlCode, std::array<int, 2>{serverCode, 0}.data(), state, text)
+{
+}
+
+OdbcError::OdbcError(int sqlCode, const int* serverCodes, const char* state, const JString& text)
     : connection(nullptr),
       next(nullptr),
       msg(driverPrefix),
@@ -59,9 +65,9 @@ OdbcError::OdbcError(int sqlCode, int serverCode, const char* state, const JStri
       columnNumber(0)
 {
     const char* chosen = nullptr;
-    if (serverCode != 0) {
+    if (serverCodes && serverCodes[0] != 0) {
         msg += serverPrefix;
-        chosen = stateOfServerError(serverCode);
+        chosen = stateOfServerErrors(serverCodes);
     }
     if (!chosen)
         chosen = stateOfSqlCode(sqlCode);

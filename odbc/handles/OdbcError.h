@@ -20,6 +20,10 @@ public:
     // SQL code. The state: that of a listed server error code, else that of a listed SQL code,
     // else `state`.
     OdbcError(int sqlCode, int serverCode, const char* state, const JString& text);
+    // The same for a whole status vector: `serverCodes` holds its error codes in order, ended
+    // by 0; the first one is the server error code, and the state is that of the first listed
+    // code anywhere in the vector.
+    OdbcError(int sqlCode, const int* serverCodes, const char* state, const JString& text);
     // A condition found by the driver: the same without the server prefix.
     OdbcError(int sqlCode, const char* state, const JString& text);
 

@@ -75,7 +75,7 @@ OdbcError* OdbcObject::postError(const char* state, const JString& text)
 
 OdbcError* OdbcObject::postError(const char* state, const MorvexLibrary::SQLException& exception)
 {
-    return postError(new OdbcError(exception.getSqlcode(), exception.getQmcode(), state,
+    return postError(new OdbcError(exception.getSqlcode(), exception.getStatusCodes(), state,
                                    JString(exception.getText())));
 }
 

@@ -69,6 +69,15 @@ ListErrorLinks listSqlErrorLink[] = {
     {STATE_INDEX("42000"), -1, nullptr},
     {STATE_INDEX("42S02"), -204, nullptr},
     {STATE_INDEX("40001"), -913, nullptr},
+    // The SQL codes of the server's statement errors, for vectors without a listed code.
+    {STATE_INDEX("42000"), -104, nullptr},   // syntax error, token unknown
+    {STATE_INDEX("42S22"), -206, nullptr},   // column unknown
+    {STATE_INDEX("42000"), -551, nullptr},   // no permission
+    {STATE_INDEX("23000"), -803, nullptr},   // duplicate value in a unique index or key
+    {STATE_INDEX("23000"), -530, nullptr},   // foreign key violation
+    {STATE_INDEX("23000"), -625, nullptr},   // validation error (NOT NULL, domain)
+    {STATE_INDEX("23000"), -297, nullptr},   // CHECK constraint violation
+    {STATE_INDEX("22018"), -413, nullptr},   // conversion error
 };
 
 // Server error codes that choose a state.
@@ -83,6 +92,17 @@ ListErrorLinks listErrorLink[] = {
     {STATE_INDEX("08S01"), 335544726, nullptr}, {STATE_INDEX("08S01"), 335544727, nullptr},
     {STATE_INDEX("08S01"), 335544741, nullptr}, {STATE_INDEX("08004"), 335544744, nullptr},
     {STATE_INDEX("HY008"), 335544794, nullptr},
+    // Statement errors, which the server reports behind a generic first code ("Dynamic SQL
+    // Error", "arithmetic exception, numeric overflow, or string truncation").
+    {STATE_INDEX("22018"), 335544334, nullptr},  // conversion error from string
+    {STATE_INDEX("42000"), 335544352, nullptr},  // no permission for access
+    {STATE_INDEX("40001"), 335544451, nullptr},  // update conflicts with concurrent update
+    {STATE_INDEX("42000"), 335544634, nullptr},  // token unknown
+    {STATE_INDEX("22012"), 335544772, nullptr},  // floating-point divide by zero
+    {STATE_INDEX("22012"), 335544778, nullptr},  // integer divide by zero
+    {STATE_INDEX("22003"), 335544779, nullptr},  // integer overflow
+    {STATE_INDEX("22001"), 335544914, nullptr},  // string right truncation
+    {STATE_INDEX("22003"), 335544916, nullptr},  // numeric value is out of range
 };
 
 unsigned int DefaultCalcHash::bucket(int code, int buckets)
@@ -201,6 +221,16 @@ const char* stateOfServerError(int serverCode)
     return serverCode != 0 && listServerError.findError(serverCode, index)
                ? codes[index].sqlState
                : nullptr;
+}
+
+const char* stateOfServerErrors(const int* serverCodes)
+{
+    if (!serverCodes)
+        return nullptr;
+    for (const int* code = serverCodes; *code != 0; ++code)
+        if (const char* state = stateOfServerError(*code))
+            return state;
+    return nullptr;
 }
 
 const char* stateOfSqlCode(int sqlCode)

@@ -85,6 +85,9 @@ extern CListOdbcError listODBCError;
 
 // The state a server error code maps to, or null when it is not listed.
 const char* stateOfServerError(int serverCode);
+// The state of the first listed code of a status vector's codes (ended by 0), or null. The
+// leading generic codes of statement errors are not listed, so the specific cause decides.
+const char* stateOfServerErrors(const int* serverCodes);
 // The state an SQL code maps to, or null when it is not listed with a state.
 const char* stateOfSqlCode(int sqlCode);
 // True when the state is known and its subclass origin is "ODBC 3.0".

@@ -145,21 +145,22 @@ protected:
         return SQLConnect(dbc, sqlText(dsn), SQL_NTS, nullptr, 0, nullptr, 0);
     }
 
-    // A connection with autocommit off and a statement's work pending. Skips the test while
-    // the driver has no statements.
+    // A connection with autocommit off and a statement's work pending.
     void startWork()
     {
         ASSERT_EQ(SQL_SUCCESS, SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
                                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
                                                  0));
         ASSERT_EQ(SQL_SUCCESS, connect("durode_b"));
+        // Each insert stores one row, as a server answers it.
+        testclient::StatementScript(client(), "insert into t values (?)", TC_MATCH_GLOB, 2)
+            .counts(1, 0, 0, 0);
         SQLHSTMT statement = SQL_NULL_HSTMT;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement))) {
-            ASSERT_EQ("HYC00", states(SQL_HANDLE_DBC, dbc));
-            GTEST_SKIP() << "the driver has no statement handles yet";
-        }
-        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, sqlText("insert into t values (1)"),
-                                                SQL_NTS)));
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement))
+            << states(SQL_HANDLE_DBC, dbc);
+        EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(statement, sqlText("insert into t values (1)"),
+                                             SQL_NTS))
+            << states(SQL_HANDLE_STMT, statement);
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
     }
 
@@ -263,15 +264,14 @@ TEST_F(EndToEndTest, EndTranOnTheConnectionAndTheEnvironment)
 TEST_F(EndToEndTest, EndTranCommitsAndRollsBackTheWork)
 {
     startWork();
-    if (IsSkipped() || HasFatalFailure())
+    if (HasFatalFailure())
         return;
     int commits = calls("isc_commit_transaction");
     EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
     EXPECT_EQ(commits + 1, calls("isc_commit_transaction"));
     SQLHSTMT statement = SQL_NULL_HSTMT;
     ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement));
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, sqlText("insert into t values (2)"),
-                                            SQL_NTS)));
+    EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(statement, sqlText("insert into t values (2)"), SQL_NTS));
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     int rollbacks = calls("isc_rollback_transaction");
     EXPECT_EQ(SQL_SUCCESS, SQLEndTran(SQL_HANDLE_ENV, env, SQL_ROLLBACK));
@@ -281,7 +281,7 @@ TEST_F(EndToEndTest, EndTranCommitsAndRollsBackTheWork)
 TEST_F(EndToEndTest, DisconnectWithPendingWorkIsRefused)
 {
     startWork();
-    if (IsSkipped() || HasFatalFailure())
+    if (HasFatalFailure())
         return;
     EXPECT_EQ(SQL_ERROR, SQLDisconnect(dbc));
     EXPECT_EQ("25000", states(SQL_HANDLE_DBC, dbc));

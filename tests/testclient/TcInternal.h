@@ -369,6 +369,12 @@ constexpr ISC_STATUS tcGfixNoOption = 335740948;      // please retry, specifyin
 constexpr ISC_STATUS tcUserNotFound = 335544753;      // user name not found
 constexpr ISC_STATUS tcUserAddFailed = 335544754;     // error while adding the user
 constexpr ISC_STATUS tcProblematicKey = 335545072;    // problematic key value
+constexpr ISC_STATUS tcProcedureMismatch = 335544512;  // input parameter mismatch
+constexpr ISC_STATUS tcFloatDivideByZero = 335544772;  // floating-point divide by zero
+constexpr ISC_STATUS tcIntegerDivideByZero = 335544778;  // integer divide by zero
+constexpr ISC_STATUS tcIntegerOverflow = 335544779;    // integer overflow
+constexpr ISC_STATUS tcNumericOutOfRange = 335544916;  // numeric value is out of range
+constexpr ISC_STATUS tcTruncationLimits = 335545033;   // expected length, actual length
 
 // Blob ids: the key of the store is high word << 32 | low word.
 uint64_t blobKey(const ISC_QUAD& id);

@@ -63,7 +63,8 @@ const KnownCode knownCodes[] = {
     {tcUserNotFound, -85, "The user name specified was not found in the security database"},
     {tcUserAddFailed, -85, "An error occurred while attempting to add the user."},
     {tcProblematicKey, -999, "Problematic key value is @1"},
-    {isc_dsql_error, -104, "Dynamic SQL Error"},
+    // Generic: the SQL code comes from a later code of the vector.
+    {isc_dsql_error, -999, "Dynamic SQL Error"},
     {isc_dsql_cursor_err, -504, "Invalid cursor reference"},
     {isc_dsql_cursor_close_err, -501, "Attempt to reclose a closed cursor"},
     {isc_dsql_field_err, -206, "Column unknown"},
@@ -101,6 +102,13 @@ const KnownCode knownCodes[] = {
     {tcSingSelectErr, -811, "multiple rows in singleton select"},
     {tcUnpreparedStmt, -901, "Attempt to execute an unprepared dynamic SQL statement."},
     {tcStringTruncation, -802, "string right truncation"},
+    {tcProcedureMismatch, -902, "Input parameter mismatch for procedure @1"},
+    {isc_no_priv, -551, "no permission for @1 access to @2 @3"},
+    {tcFloatDivideByZero, -802, "Floating-point divide by zero.  The code attempted to divide a floating-point value by zero."},
+    {tcIntegerDivideByZero, -802, "Integer divide by zero.  The code attempted to divide an integer value by an integer divisor of zero."},
+    {tcIntegerOverflow, -901, "Integer overflow.  The result of an integer operation caused the most significant bit of the result to carry."},
+    {tcNumericOutOfRange, -802, "numeric value is out of range"},
+    {tcTruncationLimits, -802, "expected length @1, actual @2"},
 };
 
 const KnownCode* findKnown(long code) {

@@ -785,7 +785,7 @@ TEST_F(OdbcConnectionTest, ExportedEntryPointsMapOntoTheHandles)
     EXPECT_EQ(SQL_INVALID_HANDLE, SQLAllocHandle(5, henv, &hdbc));
     ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc));
 
-    // Statements and descriptors are not available yet: an error with a record, no handle.
+    // Statements and descriptors need an open connection: an error with a record, no handle.
     unsigned char marker = 0;
     for (SQLSMALLINT type : {SQL_HANDLE_STMT, SQL_HANDLE_DESC}) {
         SQLHANDLE child = &marker;
@@ -795,8 +795,8 @@ TEST_F(OdbcConnectionTest, ExportedEntryPointsMapOntoTheHandles)
         SQLCHAR message[128];
         EXPECT_EQ(SQL_SUCCESS, SQLGetDiagRec(SQL_HANDLE_DBC, hdbc, 1, state, nullptr, message,
                                              sizeof message, nullptr));
-        EXPECT_STREQ("HYC00", reinterpret_cast<char*>(state));
-        EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeHandle(type, &marker));
+        EXPECT_STREQ("08003", reinterpret_cast<char*>(state));
+        EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeHandle(type, nullptr));
     }
 
     ASSERT_EQ(SQL_SUCCESS, SQLConnect(hdbc, const_cast<SQLCHAR*>(text("alpha")), SQL_NTS, nullptr,

@@ -111,6 +111,7 @@ TEST_F(TestClientStatus, SqlcodeFollowsTheVector) {
           text("NO_SUCH_TABLE"), 1, isc_dsql_line_col_error, 4, 1, 4, 15, 0},
          -204},
         {"first code with a sqlcode", {1, isc_deadlock, 1, isc_update_conflict, 1, isc_concurrent_transaction, 4, 10, 0}, -913},
+        {"generic first code", {1, isc_dsql_error, 1, 335544512, 2, text("P_IO"), 0}, -902},
         {"unknown code", {1, 335599999, 0}, -999},
         {"success", {0, 0, 0}, 0},
     };

@@ -1,0 +1,208 @@
+#pragma once
+
+// OdbcStatement: the ODBC statement handle. It drives one server statement (InternalStatement,
+// from the connection's createInternalStatement) and reads rows through the ResultSet of its
+// executions. It has four implicit descriptors (ARD, APD, IRD, IPD), the statement attributes,
+// a cursor name, and the execution strategy that preparing chose for the text: a server
+// statement, a stored procedure, or a command the driver runs itself (COMMIT, ROLLBACK, CREATE
+// DATABASE, the declared-transaction statements).
+//
+// States: allocated (nothing prepared), prepared, executed with an open result set, executed
+// without one. Preparing releases what the statement had (result set, server statement);
+// executing releases an open result set first, so an execution never runs while a result set of
+// the same statement is open.
+//
+// Ownership: the statement owns its implicit ARD and APD, the IRD, the IPD, the SQLGetData
+// descriptor, the three bind lists and one reference each to `statement` and `resultSet`. An
+// application-allocated descriptor made current as ARD or APD stays its connection's. The
+// statement is listed on its connection from construction to destruction.
+//
+// Concurrency: every sql... method runs under the connection's call guard, except sqlCancel,
+// which only sets an atomic flag.
+
+#include <atomic>
+
+#include "odbc/handles/CBindColumn.h"
+#include "odbc/handles/OdbcObject.h"
+
+namespace MorvexLibrary {
+class InternalStatement;
+class ResultSet;
+class Statement;
+class StatementMetaData;
+}  // namespace MorvexLibrary
+
+namespace TessaleoLibrary {
+
+class OdbcConnection;
+class OdbcConvert;
+class OdbcDesc;
+
+class OdbcStatement : public OdbcObject {
+public:
+    typedef SQLRETURN (OdbcStatement::*ExecutionStrategy)();
+    typedef bool (MorvexLibrary::ResultSet::*FetchStep)();
+
+    // Driver-specific statement attributes, answered by the server statement.
+    static constexpr int attrRecordCounts = 11997;
+    static constexpr int attrStatementType = 11998;
+    static constexpr int attrExecutionPlan = 11999;
+    static constexpr int bindListSize = 50;
+    // Room added to the text's length for the translated text.
+    static constexpr int nativeSqlExtra = 4096;
+
+    // `number` names the default cursor ("SQL_CUR<number>").
+    OdbcStatement(OdbcConnection* connection, int number);
+    ~OdbcStatement() override;
+
+    OdbcConnection* getConnection() override;
+    int getType() override;
+
+    // --- attributes (OdbcStatementAttributes.cpp) ---
+    // Integer values are taken whole (SQLULEN); pointers as they are.
+    SQLRETURN sqlSetStmtAttr(int attribute, SQLPOINTER value, int stringLength);
+    // Each value is written at its ODBC width (8 bytes for SQLULEN/SQLLEN values and handles,
+    // 4 for SQLUINTEGER ones), and that width goes through `stringLength`.
+    SQLRETURN sqlGetStmtAttr(int attribute, SQLPOINTER value, int bufferLength,
+                             SQLINTEGER* stringLength);
+    // ODBC 2: cursor type, concurrency and rowset or keyset size in one call.
+    SQLRETURN sqlSetScrollOptions(SQLUSMALLINT concurrency, SQLLEN keysetSize,
+                                  SQLUSMALLINT rowsetSize);
+    SQLRETURN sqlSetCursorName(const SQLCHAR* name, int length);
+    SQLRETURN sqlGetCursorName(SQLCHAR* buffer, int bufferLength, SQLSMALLINT* nameLength);
+
+    // --- preparing and executing (OdbcStatementExecute.cpp) ---
+    SQLRETURN sqlPrepare(const SQLCHAR* text, int length);
+    SQLRETURN sqlExecDirect(const SQLCHAR* text, int length);
+    SQLRETURN sqlExecute();
+    // Execution strategies (one is kept in `execute`).
+    SQLRETURN executeStatement();
+    SQLRETURN executeStatementParamArray();
+    SQLRETURN executeProcedure();
+    SQLRETURN executeCommit();
+    SQLRETURN executeRollback();
+    SQLRETURN executeCreateDatabase();
+    SQLRETURN executeNone();
+    // Attaches a result set (one reference taken over); `isCatalog`: read whole, catalog rows.
+    void setResultSet(MorvexLibrary::ResultSet* set, bool isCatalog);
+    // Ends the open result set and what hangs on it (SQLGetData state, bulk-insert statement).
+    void releaseResultSet();
+    // releaseResultSet, then the server statement is freed: the start of every prepare.
+    void releaseStatement();
+
+    // --- closing, freeing, cancelling, results (OdbcStatement.cpp) ---
+    SQLRETURN sqlCloseCursor();
+    // SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS; SQL_DROP is the exported function's (it deletes
+    // the handle).
+    SQLRETURN sqlFreeStmt(int option);
+    // Takes no lock. For an ODBC 3 application a statement that is doing nothing is left as
+    // it is; otherwise the next fetch is cancelled.
+    SQLRETURN sqlCancel();
+    SQLRETURN sqlNumResultCols(SQLSMALLINT* columnCountPtr);
+    SQLRETURN sqlNumParams(SQLSMALLINT* parameterCountPtr);
+    SQLRETURN sqlRowCount(SQLLEN* rowCountPtr);
+    SQLRETURN sqlMoreResults();
+
+    // --- bindings: the frame that column binding and parameters fill in ---
+    // Binds every defined, unbound ARD record to its column.
+    void rebindColumn();
+    // SQLFreeStmt(SQL_UNBIND): the ARD's records and the column bindings go.
+    void releaseBindings();
+    // Binds every defined, unbound APD record among the input parameters.
+    int rebindParam(bool setDataAtExecution);
+    // SQLFreeStmt(SQL_RESET_PARAMS): the APD's records and the parameter bindings go.
+    void releaseParameters();
+    // Moves the parameters into the server statement before an execution: 0, 1 (a warning
+    // posted), SQL_NEED_DATA or SQL_ERROR.
+    SQLRETURN inputParam(bool columnWise);
+    // Binds the output parameters of a procedure call; false after posting "07002".
+    bool registerOutParameter();
+    // The statement's bindings into `descriptor`'s records are dropped (the records are about
+    // to be removed or the descriptor to stop being current).
+    void dropBindings(OdbcDesc* descriptor);
+    // An application descriptor is being deleted: it stops being this statement's ARD or APD.
+    void descriptorDeleted(OdbcDesc* descriptor);
+
+    bool isStaticCursor() const;
+    unsigned int getCurrentFetched() const { return currentFetched; }
+    operator MorvexLibrary::Statement*();
+    MorvexLibrary::StatementMetaData* getStatementMetaDataIRD();
+    // The ODBC version the application declared on its environment.
+    int applicationOdbcVersion() const;
+
+    // Export frame bookkeeping: calls running on this statement (read by sqlCancel).
+    std::atomic<int> activeCalls;
+
+    OdbcConnection* connection;  // owning connection
+    OdbcDesc* ard;               // current application row descriptor
+    OdbcDesc* implicitArd;
+    OdbcDesc* apd;               // current application parameter descriptor
+    OdbcDesc* implicitApd;
+    OdbcDesc* ird;
+    OdbcDesc* ipd;
+    OdbcDesc* getDataDesc;       // SQLGetData targets; null until the first SQLGetData
+    OdbcConvert* convert;        // the statement's conversion engine; null until it is built
+    ListBindColumn* listBindIn;       // input-parameter bindings
+    ListBindColumn* listBindOut;      // column bindings and procedure output parameters
+    ListBindColumn* listBindGetData;  // SQLGetData bindings by column number; null until used
+    MorvexLibrary::ResultSet* resultSet;  // the open result set (one reference)
+    ExecutionStrategy execute;
+    FetchStep fetchNext;
+    MorvexLibrary::InternalStatement* statement;  // one reference
+    MorvexLibrary::StatementMetaData* resultSetMetaData;
+    // Made by SQL_ADD; owned. It is taken off the connection's list when it is made (the
+    // connection would otherwise delete it a second time at disconnect).
+    OdbcStatement* auxiliaryStatement;
+    int columnCount;
+    bool outParamsRegistered;
+    bool hasOutputParams;
+    int nextParam;
+    bool endOfData;
+    std::atomic<bool> cancelRequested;
+    unsigned int currentFetched;
+    int fetchMode;  // 0 none yet, 1 SQLFetch, 2 SQLExtendedFetch, 3 SQLFetchScroll
+    JString cursorName;
+    JString sqlText;  // as prepared (after translation)
+    bool cursorNamePending;
+    bool isCatalogResultSet;
+    bool staticCursorInUse;
+    bool rowWiseFetch;
+    SQLULEN retrieveData;
+    intptr_t* dataOffsetPtr;
+    SQLUINTEGER enableAutoIpd;
+    SQLULEN useBookmarks;
+    SQLUINTEGER cursorSensitivity;
+    SQLPOINTER fetchBookmarkPtr;
+    SQLULEN noScan;
+    SQLLEN paramDataOffset;
+    SQLLEN paramIndOffset;
+    SQLULEN concurrency;
+    SQLULEN cursorType;
+    SQLULEN cursorScrollable;
+    bool asyncEnable;
+    SQLULEN rowNumber;
+    SQLULEN paramRow;
+    SQLULEN lastRowsetSize;
+    SQLLEN bookmarkIndicator;
+    SQLULEN maxRows;
+    SQLULEN maxLength;
+    bool prepared;  // a text was prepared: a server statement or a driver command
+
+private:
+    // The strategy to run now: a modifying statement runs row by row over the parameter set
+    // size in force at execution.
+    ExecutionStrategy currentStrategy() const;
+    // Runs the strategy; the rows affected go to the diagnostics header.
+    SQLRETURN runExecution();
+    // The count SQLRowCount answers once something is prepared or a result set is open.
+    SQLLEN rowsAffected();
+    // Runs COMMIT or ROLLBACK through the statement (its own transaction or the connection's).
+    SQLRETURN endTransaction(bool commit);
+    // A current application descriptor made `wanted` (null: the implicit one).
+    SQLRETURN setApplicationDescriptor(OdbcDesc*& current, OdbcDesc* implicitOne,
+                                       SQLPOINTER wanted);
+    SQLRETURN attributeValue(int attribute, SQLPOINTER value, SQLINTEGER* stringLength);
+    void unprepareRecords(OdbcDesc* descriptor);
+};
+
+}  // namespace TessaleoLibrary
