@@ -103,6 +103,57 @@ public:
     SQLRETURN sqlRowCount(SQLLEN* rowCountPtr);
     SQLRETURN sqlMoreResults();
 
+    // --- catalog functions (OdbcStatementCatalog.cpp) ---
+    // Each releases what the statement had open and attaches the catalog's result set as if a
+    // query had been executed. Texts come as pointer and length (SQL_NTS, or bytes); a null
+    // pattern restricts nothing.
+    SQLRETURN sqlTables(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                        int schemaLength, const SQLCHAR* table, int tableLength,
+                        const SQLCHAR* tableTypes, int tableTypesLength);
+    SQLRETURN sqlColumns(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                         int schemaLength, const SQLCHAR* table, int tableLength,
+                         const SQLCHAR* column, int columnLength);
+    SQLRETURN sqlStatistics(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                            int schemaLength, const SQLCHAR* table, int tableLength, int unique,
+                            int reserved);
+    SQLRETURN sqlPrimaryKeys(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                             int schemaLength, const SQLCHAR* table, int tableLength);
+    SQLRETURN sqlForeignKeys(const SQLCHAR* pkCatalog, int pkCatalogLength,
+                             const SQLCHAR* pkSchema, int pkSchemaLength, const SQLCHAR* pkTable,
+                             int pkTableLength, const SQLCHAR* fkCatalog, int fkCatalogLength,
+                             const SQLCHAR* fkSchema, int fkSchemaLength, const SQLCHAR* fkTable,
+                             int fkTableLength);
+    SQLRETURN sqlProcedures(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                            int schemaLength, const SQLCHAR* procedure, int procedureLength);
+    SQLRETURN sqlProcedureColumns(const SQLCHAR* catalog, int catalogLength,
+                                  const SQLCHAR* schema, int schemaLength,
+                                  const SQLCHAR* procedure, int procedureLength,
+                                  const SQLCHAR* column, int columnLength);
+    SQLRETURN sqlSpecialColumns(int identifierType, const SQLCHAR* catalog, int catalogLength,
+                                const SQLCHAR* schema, int schemaLength, const SQLCHAR* table,
+                                int tableLength, int scope, int nullable);
+    SQLRETURN sqlTablePrivileges(const SQLCHAR* catalog, int catalogLength,
+                                 const SQLCHAR* schema, int schemaLength, const SQLCHAR* table,
+                                 int tableLength);
+    SQLRETURN sqlColumnPrivileges(const SQLCHAR* catalog, int catalogLength,
+                                  const SQLCHAR* schema, int schemaLength, const SQLCHAR* table,
+                                  int tableLength, const SQLCHAR* column, int columnLength);
+    // The type-information set is read row by row, like a server cursor.
+    SQLRETURN sqlGetTypeInfo(int dataType);
+
+    // --- result descriptions (OdbcStatementDescribe.cpp) ---
+    // Described from the open result set, else from the prepared statement.
+    SQLRETURN sqlDescribeCol(int column, SQLCHAR* name, int bufferLength,
+                             SQLSMALLINT* nameLength, SQLSMALLINT* dataType,
+                             SQLULEN* columnSize, SQLSMALLINT* decimalDigits,
+                             SQLSMALLINT* nullable);
+    // ODBC 3 fields and the ODBC 2 attributes of SQLColAttributes. Texts go within
+    // `bufferLength` bytes with their full length through `stringLength`; numbers go whole
+    // into the SQLLEN cell.
+    SQLRETURN sqlColAttribute(int column, int fieldIdentifier, SQLPOINTER characterAttribute,
+                              int bufferLength, SQLSMALLINT* stringLength,
+                              SQLLEN* numericAttribute);
+
     // --- bindings: the frame that column binding and parameters fill in ---
     // Binds every defined, unbound ARD record to its column.
     void rebindColumn();
