@@ -305,10 +305,21 @@ int Sqlda::getOctetLength(int index)
 int Sqlda::getScale(int index)
 {
     const CAttrSqlVar* var = orgVar(index);
-    int type = typeOf(var);
-    if (type == ISC_SQL_TIMESTAMP || type == ISC_SQL_TYPE_TIME)
+    switch (typeOf(var)) {
+    case ISC_SQL_TIMESTAMP:
+    case ISC_SQL_TYPE_TIME:
         return -4;
-    return var->sqlscale;
+    case ISC_SQL_SHORT:
+    case ISC_SQL_LONG:
+    case ISC_SQL_INT64:
+    case ISC_SQL_QUAD:
+    case ISC_SQL_DOUBLE:
+    case ISC_SQL_D_FLOAT:
+        return var->sqlscale;
+    default:
+        // A text blob carries its character set in the scale; no other type has digits.
+        return 0;
+    }
 }
 
 int Sqlda::getNumPrecRadix(int index)

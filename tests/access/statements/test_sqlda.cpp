@@ -308,7 +308,7 @@ TEST(SqldaColumnInfo, AnswersFromTheDescribedAttributes)
         {column(561, 0, 0, 4), 92, 92, "TIME", 13, 13, 13, -4, 0},
         {column(571, 0, 0, 4), 91, 91, "DATE", 10, 10, 10, 0, 0},
         {column(32765, 0, 0, 1), -7, -7, "BOOLEAN", 1, 1, 1, 0, 0},
-        {column(521, 4, 1, 8), -1, -1, "BLOB SUB_TYPE TEXT", maxLength, maxLength, maxLength, 4, 0},
+        {column(521, 4, 1, 8), -1, -1, "BLOB SUB_TYPE TEXT", maxLength, maxLength, maxLength, 0, 0},
         {column(521, 0, 0, 8), -4, -4, "BLOB SUB_TYPE 0", maxLength, maxLength, maxLength, 0, 0},
         {column(541, 0, 0, 8), 12, 12, "ARRAY", 0, 0, 0, 0, 0},
     };
