@@ -33,7 +33,9 @@ public:
     {
         size_t room = 0;
         for (const TextArgument& argument : arguments)
-            room += static_cast<size_t>(OdbcObject::stringLength(argument.text, argument.length)) + 1;
+            room += static_cast<size_t>(
+                        OdbcObject::stringLength(argument.text, argument.length)) +
+                    1;
         pool.resize(room);
         char* cursor = pool.data();
         for (const TextArgument& argument : arguments)

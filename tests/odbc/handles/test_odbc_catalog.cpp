@@ -375,8 +375,8 @@ TEST_F(OdbcCatalogTest, ServerFailureOfTheQueryIsPosted)
 {
     client().tc_set_message(335544569, "Dynamic SQL Error");
     ISC_STATUS failure[] = {isc_arg_gds, 335544569, isc_arg_end};
-    client().tc_script_sql_status("isc_dsql_prepare", "from rdb$procedures proc", TC_MATCH_SUBSTRING,
-                                  failure);
+    client().tc_script_sql_status("isc_dsql_prepare", "from rdb$procedures proc",
+                                  TC_MATCH_SUBSTRING, failure);
     EXPECT_EQ(SQL_ERROR, stmt->sqlProcedures(nullptr, 0, nullptr, 0, sql("X"), SQL_NTS));
     ASSERT_FALSE(states(*stmt).empty());
     EXPECT_EQ("HY000", states(*stmt)[0]);

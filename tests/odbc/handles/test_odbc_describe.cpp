@@ -159,7 +159,8 @@ TEST_F(OdbcDescribeTest, EachTypeIsDescribedAlikeByEveryFunction)
         EXPECT_EQ(SQL_TRUE, numeric(n, SQL_DESC_CASE_SENSITIVE));
         EXPECT_EQ(SQL_NAMED, numeric(n, SQL_DESC_UNNAMED));
         EXPECT_EQ(0, numeric(n, 1211));
-        for (int field : {SQL_COLUMN_NAME, SQL_DESC_NAME, SQL_DESC_LABEL, SQL_DESC_BASE_COLUMN_NAME})
+        for (int field :
+             {SQL_COLUMN_NAME, SQL_DESC_NAME, SQL_DESC_LABEL, SQL_DESC_BASE_COLUMN_NAME})
             EXPECT_EQ(d.column.sqlname, text(n, field));
         EXPECT_EQ(d.typeName, text(n, SQL_DESC_TYPE_NAME));
         EXPECT_EQ(d.typeName, text(n, SQL_DESC_LOCAL_TYPE_NAME));
@@ -243,7 +244,8 @@ TEST_F(OdbcDescribeTest, ColumnNumbersStatesAndFieldsAreChecked)
     }
     EXPECT_EQ(SQL_ERROR, stmt->sqlColAttribute(1, 9999, nullptr, 0, nullptr, &number));
     EXPECT_EQ(States{"HY091"}, states(*stmt));
-    EXPECT_EQ("[ODBC Quenmora Driver]field id (9999) out of range", handletest::firstMessage(*stmt));
+    EXPECT_EQ("[ODBC Quenmora Driver]field id (9999) out of range",
+              handletest::firstMessage(*stmt));
     EXPECT_EQ(SQL_ERROR, stmt->sqlDescribeCol(1, nullptr, -1, nullptr, nullptr, nullptr, nullptr,
                                               nullptr));
     EXPECT_EQ(States{"HY090"}, states(*stmt));
