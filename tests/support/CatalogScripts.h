@@ -4,8 +4,9 @@
 // (handle tests and end-to-end tests alike): each query is recognised by a piece of its text
 // that no other catalog query has, and described with the columns a server with a UTF8
 // connection gives it (texts of character set 4, four bytes per character; system columns
-// nullable), the columns that serve the driver's row rewrite included. Rows are given in text
-// form (tc_sql_add_row_text), one entry per selected column, a null entry being SQL NULL.
+// nullable; names as the query's aliases give them), the columns that serve the driver's row
+// rewrite included. Rows are given in text form (tc_sql_add_row_text), one entry per selected
+// column, a null entry being SQL NULL.
 
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,7 @@ inline TcColumn varchar(const char* name, short characters)
 }
 inline TcColumn fixedChar(const char* name, short characters, short charset = 4)
 {
-    short bytes = static_cast<short>(characters * (charset == 4 ? 4 : 1));
+    short bytes = static_cast<short>(characters * (charset == 4 ? 4 : charset == 3 ? 3 : 1));
     return TcColumn{ISC_SQL_TEXT + 1, 0, charset, bytes, name, "", "", nullptr};
 }
 inline TcColumn smallint(const char* name, const char* relation = "")
@@ -149,8 +150,8 @@ inline CatalogQuery statistics()
     return {"as index_qualifier",
             {varchar("TABLE_CAT", 7), varchar("TABLE_SCHEM", 31), varchar("TABLE_NAME", 31),
              smallint("NON_UNIQUE"), varchar("INDEX_QUALIFIER", 31), varchar("INDEX_NAME", 31),
-             smallint("TYPE"), smallint("ORDINAL_POSITION"), varchar("COLUMN_NAME", 31),
-             fixedChar("ASC_OR_DESC", 1, 0), integer("CARDINALITY"), integer("PAGES"),
+             smallint("INDEX_TYPE"), smallint("ORDINAL_POSITION"), varchar("COLUMN_NAME", 31),
+             fixedChar("ASC_OR_DESC", 1, 0), integer("CARDINALITY"), integer("INDEX_PAGES"),
              varchar("FILTER_CONDITION", 31), smallint("INDEX_TYPE"),
              varchar("CONSTRAINT_TYPE", 31)}};
 }

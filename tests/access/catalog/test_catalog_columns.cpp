@@ -227,7 +227,7 @@ std::vector<FieldCase> everyKindOfField()
          {"-1", "BLOB SUB_TYPE TEXT", "2147483647", "2147483647", N, N, "1", N, "NULL", "-1", N,
           N, "YES"}},
         {"PHOTO", 261, 0, NUL, NUL, 0, 8, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-4", "BLOB SUB_TYPE BLR", "2147483647", "2147483647", N, N, "1", N, "NULL", "-4", N,
+         {"-4", "BLOB SUB_TYPE 0", "2147483647", "2147483647", N, N, "1", N, "NULL", "-4", N,
           N, "YES"}},
         {"RATIO", 10, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0,
          {"7", "FLOAT", "24", "4", N, "2", "1", N, "NULL", "7", N, N, "YES"}},
