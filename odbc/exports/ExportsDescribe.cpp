@@ -1,5 +1,6 @@
-// Exported descriptions of result columns: SQLDescribeCol, SQLColAttribute and the ODBC 2
-// SQLColAttributes, which SQLColAttribute's method answers too.
+// Exported descriptions of result columns and parameters: SQLDescribeCol, SQLColAttribute and
+// the ODBC 2 SQLColAttributes (which SQLColAttribute's method answers too), SQLDescribeParam;
+// and SQLBulkOperations.
 
 #include "odbc/exports/StatementCall.h"
 
@@ -37,5 +38,22 @@ DURODE_EXPORT SQLRETURN SQLColAttributes(SQLHSTMT StatementHandle, SQLUSMALLINT 
     return statementCall(StatementHandle, [&](OdbcStatement& statement) {
         return statement.sqlColAttribute(ColumnNumber, FieldIdentifier, CharacterAttribute,
                                          BufferLength, StringLength, NumericAttribute);
+    });
+}
+
+DURODE_EXPORT SQLRETURN SQLDescribeParam(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber,
+                                         SQLSMALLINT* DataType, SQLULEN* ParameterSize,
+                                         SQLSMALLINT* DecimalDigits, SQLSMALLINT* Nullable)
+{
+    return statementCall(StatementHandle, [&](OdbcStatement& statement) {
+        return statement.sqlDescribeParam(ParameterNumber, DataType, ParameterSize,
+                                          DecimalDigits, Nullable);
+    });
+}
+
+DURODE_EXPORT SQLRETURN SQLBulkOperations(SQLHSTMT StatementHandle, SQLSMALLINT Operation)
+{
+    return statementCall(StatementHandle, [&](OdbcStatement& statement) {
+        return statement.sqlBulkOperations(Operation);
     });
 }

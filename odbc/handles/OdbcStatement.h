@@ -153,6 +153,16 @@ public:
     SQLRETURN sqlColAttribute(int column, int fieldIdentifier, SQLPOINTER characterAttribute,
                               int bufferLength, SQLSMALLINT* stringLength,
                               SQLLEN* numericAttribute);
+    // A parameter of the prepared statement; for a procedure call the numbers after its
+    // inputs are its outputs.
+    SQLRETURN sqlDescribeParam(int parameter, SQLSMALLINT* dataType, SQLULEN* parameterSize,
+                               SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
+
+    // --- bulk operations (OdbcStatementBulk.cpp) ---
+    // SQL_ADD inserts the rowset's bound values through an INSERT of the result's table run on
+    // the auxiliary statement; SQL_FETCH_BY_BOOKMARK fetches at the fetch bookmark of a static
+    // cursor.
+    SQLRETURN sqlBulkOperations(int operation);
 
     // --- bindings: the frame that column binding and parameters fill in ---
     // Binds every defined, unbound ARD record to its column.
@@ -253,6 +263,14 @@ private:
     SQLRETURN setApplicationDescriptor(OdbcDesc*& current, OdbcDesc* implicitOne,
                                        SQLPOINTER wanted);
     SQLRETURN attributeValue(int attribute, SQLPOINTER value, SQLINTEGER* stringLength);
+    // SQL_ADD of sqlBulkOperations.
+    SQLRETURN bulkInsert();
+    // Makes the auxiliary statement for the INSERT of these result columns (1-based).
+    SQLRETURN makeAuxiliaryStatement(const JString& insert, const int* columns, int count);
+
+    // The INSERT the auxiliary statement was made for, with the result columns it names; a
+    // call whose ignored columns differ makes the statement again.
+    JString auxiliaryInsert;
     void unprepareRecords(OdbcDesc* descriptor);
 };
 

@@ -5,6 +5,7 @@
 #include "access/SQLException.h"
 #include "access/statements/InternalStatement.h"
 #include "access/statements/StatementMetaData.h"
+#include "odbc/handles/OdbcDesc.h"
 #include "odbc/handles/OdbcStatement.h"
 
 namespace TessaleoLibrary {
@@ -194,6 +195,45 @@ SQLRETURN OdbcStatement::sqlColAttribute(int column, int fieldIdentifier,
             if (stringLength)
                 *stringLength = static_cast<SQLSMALLINT>(sizeof(SQLLEN));
         }
+    } catch (MorvexLibrary::SQLException& exception) {
+        postError("HY000", exception);
+        return SQL_ERROR;
+    }
+    return sqlSuccess();
+}
+
+SQLRETURN OdbcStatement::sqlDescribeParam(int parameter, SQLSMALLINT* dataType,
+                                          SQLULEN* parameterSize, SQLSMALLINT* decimalDigits,
+                                          SQLSMALLINT* nullable)
+{
+    clearErrors();
+    try {
+        if (!statement->isActive())
+            return sqlReturn(SQL_ERROR, "HY010", "Function sequence error");
+        if (parameter < 1)
+            return sqlReturn(SQL_ERROR, "07009", "Invalid descriptor index");
+        MorvexLibrary::StatementMetaData* metaData =
+            ipd->metaDataIn ? ipd->metaDataIn : statement->getStatementMetaDataIPD();
+        int inputs = metaData ? metaData->getColumnCount() : 0;
+        if (parameter > inputs) {
+            // The outputs of a procedure call follow its inputs.
+            metaData = statement->isActiveProcedure()
+                           ? (ipd->metaDataOut ? ipd->metaDataOut
+                                               : statement->getStatementMetaDataIRD())
+                           : nullptr;
+            parameter -= inputs;
+            if (!metaData || parameter > metaData->getColumnCount())
+                return sqlReturn(SQL_ERROR, "07009", "Invalid descriptor index");
+        }
+        int realType = 0;
+        if (dataType)
+            *dataType = static_cast<SQLSMALLINT>(metaData->getColumnType(parameter, realType));
+        if (parameterSize)
+            *parameterSize = static_cast<SQLULEN>(metaData->getPrecision(parameter));
+        if (decimalDigits)
+            *decimalDigits = static_cast<SQLSMALLINT>(metaData->getScale(parameter));
+        if (nullable)
+            *nullable = metaData->isNullable(parameter) ? SQL_NULLABLE : SQL_NO_NULLS;
     } catch (MorvexLibrary::SQLException& exception) {
         postError("HY000", exception);
         return SQL_ERROR;

@@ -326,3 +326,63 @@ TEST_F(OdbcDescribeTest, ParamOptionsReportsTheAttributeItCouldNotSet)
     EXPECT_EQ(3u, stmt->apd->arraySize);
     EXPECT_EQ(&processed, stmt->ipd->rowsProcessedPtr);
 }
+
+TEST_F(OdbcDescribeTest, ParametersAreDescribedAndAProcedureCallsOutputsFollowItsInputs)
+{
+    SQLSMALLINT type = 0, digits = -1, nullable = -1;
+    SQLULEN size = 0;
+    EXPECT_EQ(SQL_ERROR, stmt->sqlDescribeParam(1, &type, &size, &digits, &nullable));
+    EXPECT_EQ(States{"HY010"}, states(*stmt));
+
+    testclient::StatementScript(client(), "insert into t values (?, ?, ?)", TC_MATCH_EXACT,
+                                isc_info_sql_stmt_insert)
+        .param(ISC_SQL_LONG, 0, 0, 4)
+        .param(ISC_SQL_VARYING + 1, 0, 4, 80)
+        .param(ISC_SQL_INT64 + 1, -2, 1, 8);
+    testclient::StatementScript(client(), "execute procedure totals ?", TC_MATCH_EXACT,
+                                isc_info_sql_stmt_exec_procedure)
+        .param(ISC_SQL_LONG + 1, 0, 0, 4)
+        .column(ISC_SQL_DOUBLE + 1, 0, 0, 8, "TOTAL")
+        .column(ISC_SQL_TIMESTAMP + 1, 0, 0, 8, "AT");
+    struct Case {
+        const char* text;
+        int parameter;
+        SQLSMALLINT type;
+        SQLULEN size;
+        SQLSMALLINT digits;
+        SQLSMALLINT nullable;
+    };
+    const Case cases[] = {
+        {"insert into t values (?, ?, ?)", 1, SQL_INTEGER, 10, 0, SQL_NO_NULLS},
+        {"insert into t values (?, ?, ?)", 2, SQL_WVARCHAR, 20, 0, SQL_NULLABLE},
+        {"insert into t values (?, ?, ?)", 3, SQL_NUMERIC, 18, 2, SQL_NULLABLE},
+        {"execute procedure totals ?", 1, SQL_INTEGER, 10, 0, SQL_NULLABLE},
+        {"execute procedure totals ?", 2, SQL_DOUBLE, 53, 0, SQL_NULLABLE},
+        {"execute procedure totals ?", 3, SQL_TYPE_TIMESTAMP, 24, 4, SQL_NULLABLE},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SQL_SUCCESS, stmt->sqlPrepare(sql(c.text), SQL_NTS)) << states(*stmt)[0];
+        type = digits = nullable = -1;
+        size = 0;
+        ASSERT_EQ(SQL_SUCCESS, stmt->sqlDescribeParam(c.parameter, &type, &size, &digits,
+                                                      &nullable))
+            << c.text << " " << c.parameter;
+        EXPECT_EQ(c.type, type) << c.text << " " << c.parameter;
+        EXPECT_EQ(c.size, size) << c.text << " " << c.parameter;
+        EXPECT_EQ(c.digits, digits) << c.text << " " << c.parameter;
+        EXPECT_EQ(c.nullable, nullable) << c.text << " " << c.parameter;
+        // Only the pointers given are written.
+        EXPECT_EQ(SQL_SUCCESS,
+                  stmt->sqlDescribeParam(c.parameter, nullptr, nullptr, nullptr, nullptr));
+    }
+    // Beyond the parameters (the outputs of a procedure call included), and before the first.
+    for (const char* text : {"insert into t values (?, ?, ?)", "execute procedure totals ?"}) {
+        ASSERT_EQ(SQL_SUCCESS, stmt->sqlPrepare(sql(text), SQL_NTS));
+        for (int parameter : {0, 4}) {
+            EXPECT_EQ(SQL_ERROR, stmt->sqlDescribeParam(parameter, &type, nullptr, nullptr,
+                                                        nullptr))
+                << text << " " << parameter;
+            EXPECT_EQ(States{"07009"}, states(*stmt));
+        }
+    }
+}
