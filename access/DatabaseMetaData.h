@@ -2,8 +2,9 @@
 
 // The database metadata of one connection: fixed answers about the server's SQL and the driver,
 // answers from the connection's attachment, the catalog result sets and the three database
-// information reports. The order of the 163 virtual operations is fixed; there is no virtual
-// destructor (the object belongs to its connection, which deletes it).
+// information reports. The order of the 163 virtual operations is fixed, and one more after
+// them answers the scalar-function bitmasks; there is no virtual destructor (the object belongs
+// to its connection, which deletes it).
 //
 // Texts returned stay valid while the connection is open. Result sets returned belong to the
 // caller, who releases them.
@@ -218,6 +219,11 @@ public:
     virtual void LockThread() = 0;
     virtual void UnLockThread() = 0;
     virtual int objectVersion() = 0;
+    // The bitmask SQLGetInfo answers for SQL_STRING_FUNCTIONS, SQL_NUMERIC_FUNCTIONS,
+    // SQL_TIMEDATE_FUNCTIONS, SQL_SYSTEM_FUNCTIONS, SQL_TIMEDATE_ADD_INTERVALS and
+    // SQL_TIMEDATE_DIFF_INTERVALS: the functions and intervals whose escapes the connected
+    // server runs once translated. 0 for any other type.
+    virtual unsigned int getScalarFunctionBitmask(int infoType) = 0;
 
 protected:
     ~DatabaseMetaData() = default;

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <strings.h>
 
 #include "access/connection/IscConnection.h"
 #include "access/catalog/IscDatabaseMetaData.h"
@@ -28,7 +29,7 @@ const char columnsQuery[] =
     "\tcast (fld.rdb$field_scale as smallint) as decimal_digits,\n"
     "\tfld.rdb$field_scale as num_prec_radix,\n"
     "\trfr.rdb$null_flag as nullable,\n"
-    "\tcast (NULL as char(10)) as remarks,\n"
+    "\tcast (NULL as varchar(255)) as remarks,\n"
     "\tcast (rfr.rdb$field_name as varchar(512)) as column_def,\n"
     "\tfld.rdb$field_type as SQL_DATA_TYPE,\n"
     "\tfld.rdb$field_sub_type as SQL_DATETIME_SUB,\n"
@@ -42,7 +43,8 @@ const char columnsQuery[] =
     "\trfr.rdb$field_position as column_position,\n"
     "\tfld.rdb$field_length as column_length,\n"
     "\tfld.rdb$field_precision as column_precision,\n"
-    "\trfr.rdb$default_source as column_def\n"
+    "\trfr.rdb$default_source as column_def,\n"
+    "\trfr.rdb$description as remarks_blob\n"
     "from rdb$relation_fields rfr, rdb$fields fld, rdb$relations tbl\n"
     "where rfr.rdb$field_source = fld.rdb$field_name\n"
     "\tand rfr.rdb$relation_name = tbl.rdb$relation_name\n";
@@ -58,6 +60,7 @@ enum Column {
     decimalDigits = 9,
     numPrecRadix = 10,
     nullable = 11,
+    remarks = 12,
     columnDef = 13,
     sqlDataType = 14,
     sqlDatetimeSub = 15,
@@ -71,11 +74,14 @@ enum Column {
     fieldPosition = 23,
     fieldLength = 24,
     fieldPrecision = 25,
-    ownDefault = 26
+    ownDefault = 26,
+    remarksBlob = 27
 };
 
 constexpr int shownColumns = 18;
 constexpr int defaultSourceRead = 1024;
+// The declared length of COLUMN_DEF; a longer default is reported as TRUNCATED.
+constexpr size_t columnDefLength = 512;
 // The longest text an array type may report as VARCHAR.
 constexpr int maxVarcharArrayText = 32765;
 
@@ -148,15 +154,20 @@ bool IscColumnsResultSet::nextFetch()
     type.buildType();
 
     if (getNumber(arrayDimensions) != 0) {
+        // The column reads as the text form of the whole array.
         arrayAttributes.loadAttributes(heldStatement, getTrimmedText(tableName).c_str(),
                                        getTrimmedText(columnName).c_str(), type.subType);
-        setText(typeName, arrayAttributes.getQmSqlType().getString());
+        std::string arrayType = arrayAttributes.getQmSqlType().getString();
         int length = arrayAttributes.getBufferLength();
         setNumber(columnSize, length);
         setNumber(bufferLength, length);
         setNumber(charOctetLength, length);
-        setNumber(dataType, length < maxVarcharArrayText ? OdbcTypes::varcharType
-                                                         : OdbcTypes::longVarcharType);
+        IscSqlType text = type;
+        text.sqlType =
+            length < maxVarcharArrayText ? OdbcTypes::varcharType : OdbcTypes::longVarcharType;
+        setNumber(dataType, text.sqlType);
+        adjustResults(text);
+        setText(typeName, arrayType.c_str());
     } else {
         setText(typeName, type.typeName);
         setCharLen(columnSize, bufferLength, type);
@@ -172,9 +183,12 @@ bool IscColumnsResultSet::nextFetch()
         } else {
             setNull(charOctetLength);
         }
+        adjustResults(type);
     }
 
-    adjustResults(type);
+    // The column's description.
+    if (!isNull(remarksBlob))
+        convertBlobToString(remarks, remarksBlob);
     // The default sources have been read; the stored row need not read them again.
     setNull(domainDefault);
     setNull(ownDefault);
@@ -183,14 +197,9 @@ bool IscColumnsResultSet::nextFetch()
 
 void IscColumnsResultSet::setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type)
 {
-    if (type.sqlType == OdbcTypes::charType || type.sqlType == OdbcTypes::varcharType) {
-        if (isNull(sizeColumn) && !isNull(lengthColumn))
-            setNumber(sizeColumn, getNumber(lengthColumn));
-    } else {
-        setNumber(lengthColumn, type.bufferLength);
-        setNumber(sizeColumn, type.columnSize);
-    }
-    if (!isNull(sizeColumn) && getNumber(sizeColumn) == 0)
+    setNumber(sizeColumn, type.catalogColumnSize());
+    setNumber(lengthColumn, type.catalogBufferLength());
+    if (getNumber(sizeColumn) == 0)
         setNull(sizeColumn);
 }
 
@@ -226,8 +235,9 @@ void IscColumnsResultSet::adjustResults(IscSqlType& type)
     bool canBeNull = !columnNotNull && !domainNotNull;
     setNumber(nullable, canBeNull ? 1 : 0);
 
-    if (!getDefSource(ownDefault, columnDef))
-        getDefSource(domainDefault, columnDef);
+    // The column's own default, else its domain's; none at all is SQL NULL.
+    if (!getDefSource(ownDefault, columnDef) && !getDefSource(domainDefault, columnDef))
+        setNull(columnDef);
 
     int subCode = 0;
     if (code == OdbcTypes::dateType || code == OdbcTypes::typeDate)
@@ -250,34 +260,45 @@ void IscColumnsResultSet::adjustResults(IscSqlType& type)
 
 bool IscColumnsResultSet::getDefSource(int source, int target)
 {
-    if (isNull(source)) {
-        setText(target, "NULL");
+    if (isNull(source))
         return false;
-    }
     char buffer[defaultSourceRead];
     int actual = 0;
+    bool whole = false;
     defaultSource->directOpenBlob(sqlda->Var(source)->sqldata);
     try {
-        defaultSource->directFetchBlob(buffer, defaultSourceRead, actual);
+        whole = defaultSource->directFetchBlob(buffer, defaultSourceRead, actual);
     } catch (...) {
         defaultSource->directCloseBlob();
         throw;
     }
     defaultSource->directCloseBlob();
 
-    // The source reads "DEFAULT <value>": the keyword and the character after it go, then
-    // blanks on both ends.
+    // The source reads "DEFAULT <value>" as the column was declared: the keyword and the white
+    // space around the value go; the value stays as written (a text keeps its quotes, DEFAULT
+    // NULL reads NULL).
     std::string text(buffer, static_cast<size_t>(actual > 0 ? actual : 0));
-    size_t start = text.size() < 8 ? text.size() : 8;
-    while (start < text.size() && text[start] == ' ')
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t start = 0;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    static const char keyword[] = "DEFAULT";
+    const size_t keywordLength = sizeof(keyword) - 1;
+    if (text.size() - start >= keywordLength &&
+        strncasecmp(text.c_str() + start, keyword, keywordLength) == 0 &&
+        (text.size() - start == keywordLength || isBlank(text[start + keywordLength]) ||
+         text[start + keywordLength] == '\''))
+        start += keywordLength;
+    while (start < text.size() && isBlank(text[start]))
         ++start;
     size_t end = text.size();
-    while (end > start && text[end - 1] == ' ')
+    while (end > start && isBlank(text[end - 1]))
         --end;
     text = text.substr(start, end - start);
-    // A quoted text literal loses its enclosing quotes.
-    if (!text.empty() && text[0] == '\'' && !(text.size() > 1 && text[1] == '\''))
-        text = text.size() > 1 ? text.substr(1, text.size() - 2) : std::string();
+    // A default that does not fit the column, or whose source was longer than was read, cannot
+    // be shown whole.
+    if (text.size() > columnDefLength || (!whole && actual >= defaultSourceRead))
+        text = "TRUNCATED";
     setText(target, text.c_str());
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // IscColumnsResultSet: the column catalog (SQLColumns), 18 columns shown. The query selects
-// eight more (character length, domain default source, array dimensions, domain not-null flag,
-// field position, length, precision, column default source) that serve the row rewrite.
+// nine more (character length, domain default source, array dimensions, domain not-null flag,
+// field position, length, precision, column default source, column description) that serve the
+// row rewrite.
 
 #include "access/catalog/IscMetaDataResultSet.h"
 #include "access/catalog/IscSqlType.h"
@@ -22,8 +23,9 @@ public:
     bool nextFetch() override;
     void initResultSet(IscStatement* statement) override;
 
-    // The default-value text of the blob in `source` into `target`; false (target "NULL") when
-    // the source is NULL.
+    // The default-value text of the blob in `source` into `target`, as declared (a text with
+    // its quotes, NULL for DEFAULT NULL, TRUNCATED when it does not fit); false, and the target
+    // untouched, when the source is NULL (no default).
     virtual bool getDefSource(int source, int target);
     virtual void setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type);
     virtual void adjustResults(IscSqlType& type);

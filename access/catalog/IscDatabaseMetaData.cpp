@@ -21,6 +21,7 @@
 #include "access/catalog/IscTablePrivilegesResultSet.h"
 #include "access/catalog/IscTablesResultSet.h"
 #include "access/catalog/TypesResultSet.h"
+#include "access/sqltext/SupportFunctions.h"
 #include "access/statements/ResultSet.h"
 
 namespace MorvexLibrary {
@@ -128,6 +129,13 @@ bool IscDatabaseMetaData::ownUpdatesAreVisible(int) { return true; }
 bool IscDatabaseMetaData::ownDeletesAreVisible(int) { return true; }
 bool IscDatabaseMetaData::ownInsertsAreVisible(int) { return true; }
 bool IscDatabaseMetaData::supportsStatementMetaData() { return true; }
+
+unsigned int IscDatabaseMetaData::getScalarFunctionBitmask(int infoType)
+{
+    const Attachment& server = attachment();
+    return supportFn.functionMask(infoType,
+                                  serverVersion(server.majorVersion, server.minorVersion));
+}
 
 // Fixed answers: false.
 

@@ -208,6 +208,7 @@ public:
     void LockThread() override;
     void UnLockThread() override;
     int objectVersion() override;
+    unsigned int getScalarFunctionBitmask(int infoType) override;
 
     // The data source name of the connection settings.
     virtual const char* getDSN();

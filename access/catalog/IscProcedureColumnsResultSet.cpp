@@ -33,7 +33,9 @@ const char procedureColumnsSelect[] =
     "\tcast ( pp.rdb$parameter_number + 1 as integer) as ordinal_position,\n"
     "\tcast ('YES' as varchar(3)) as is_nullable,\n"
     "\tf.rdb$field_precision as column_precision,\n"
-    "\tf.rdb$description as remarks_blob\n"
+    "\tf.rdb$description as remarks_blob,\n"
+    "\tf.rdb$character_length as char_len,\n"
+    "\tf.rdb$character_set_id as charset_id\n"
     "from rdb$procedure_parameters pp, rdb$fields f, rdb$procedures p\n"
     "where pp.rdb$field_source = f.rdb$field_name and "
     "p.rdb$procedure_name = pp.rdb$procedure_name\n";
@@ -57,7 +59,9 @@ enum Column {
     sqlDatetimeSubColumn = 16,
     charOctetLengthColumn = 17,
     precisionColumn = 20,
-    remarksBlobColumn = 21
+    remarksBlobColumn = 21,
+    characterLengthColumn = 22,
+    characterSetColumn = 23
 };
 
 constexpr int odbc2Columns = 13;
@@ -130,16 +134,17 @@ bool IscProcedureColumnsResultSet::nextFetch()
     sqlType.scale = static_cast<int>(getNumber(decimalDigitsColumn));
     sqlType.precision = static_cast<int>(getNumber(precisionColumn));
     sqlType.dialect = metaData->connection->getDatabaseDialect();
+    sqlType.characterLength = static_cast<int>(getNumber(characterLengthColumn));
+    sqlType.characterSetId = static_cast<int>(getNumber(characterSetColumn));
     sqlType.buildType();
 
     setNumber(dataTypeColumn, sqlType.sqlType);
     setText(typeNameColumn, sqlType.typeName);
-    bool characters =
-        sqlType.sqlType == OdbcTypes::charType || sqlType.sqlType == OdbcTypes::varcharType;
-    setNumber(bufferLengthColumn, characters ? sqlType.length : sqlType.bufferLength);
-    // The column size of the type (digits of a number, characters of a text, the maximum of
-    // a blob), as the column catalog reports it, rather than the storage length.
-    setNumber(columnSizeColumn, sqlType.columnSize);
+    // The column size and buffer length of the type as the column catalog reports them (digits
+    // of a number, characters of a Unicode text, the maximum of a blob), rather than the
+    // storage length.
+    setNumber(bufferLengthColumn, sqlType.catalogBufferLength());
+    setNumber(columnSizeColumn, sqlType.catalogColumnSize());
     if (sqlType.sqlType == OdbcTypes::numericType || sqlType.sqlType == OdbcTypes::decimalType)
         setNumber(decimalDigitsColumn, -sqlType.scale);
 
@@ -181,8 +186,11 @@ void IscProcedureColumnsResultSet::adjustResults(IscSqlType& type)
         setNull(sqlDatetimeSubColumn);
     }
 
-    if (isOneOf(code, {wvarcharType, wcharType, longVarbinaryType, longVarcharType, charType,
-                       varcharType}))
+    // The bytes of a text (which a Unicode text counts apart from its characters), the maximum
+    // of a blob.
+    if (isOneOf(code, {wvarcharType, wcharType, charType, varcharType}))
+        setNumber(charOctetLengthColumn, getNumber(bufferLengthColumn));
+    else if (isOneOf(code, {longVarbinaryType, longVarcharType}))
         setNumber(charOctetLengthColumn, getNumber(columnSizeColumn));
     else
         setNull(charOctetLengthColumn);

@@ -29,7 +29,9 @@ const char specialColumnsQuery[] =
     "\tf.rdb$field_length as column_length,\n"
     "\tf.rdb$field_scale as column_digits,\n"
     "\tf.rdb$field_precision as column_precision,\n"
-    "\tf.rdb$field_sub_type\n"
+    "\tf.rdb$field_sub_type,\n"
+    "\tf.rdb$character_length as char_len,\n"
+    "\tf.rdb$character_set_id as charset_id\n"
     "from rdb$fields f\n"
     "\tjoin rdb$relation_fields rfr\n"
     "\t\ton rfr.rdb$field_source = f.rdb$field_name\n"
@@ -57,7 +59,9 @@ enum Column {
     fieldLength = 11,
     fieldScale = 12,
     fieldPrecision = 13,
-    fieldSubType = 14
+    fieldSubType = 14,
+    characterLength = 15,
+    characterSetId = 16
 };
 
 constexpr int shownColumns = 8;
@@ -118,8 +122,9 @@ bool IscSpecialColumnsResultSet::nextFetch()
     type.scale = static_cast<int>(getNumber(fieldScale));
     type.precision = static_cast<int>(getNumber(fieldPrecision));
     type.dialect = metaData->connection->getDatabaseDialect();
-    type.characterLength = 0;
-    type.characterSetId = 0;
+    // Typed as the column catalog types the column: a text of a Unicode set counts characters.
+    type.characterLength = static_cast<int>(getNumber(characterLength));
+    type.characterSetId = static_cast<int>(getNumber(characterSetId));
     type.buildType();
 
     setNumber(dataType, type.sqlType);
@@ -133,13 +138,8 @@ bool IscSpecialColumnsResultSet::nextFetch()
 
 void IscSpecialColumnsResultSet::setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type)
 {
-    if (type.sqlType == OdbcTypes::charType || type.sqlType == OdbcTypes::varcharType) {
-        setNumber(sizeColumn, type.columnSize);
-        setNumber(lengthColumn, type.columnSize);
-    } else {
-        setNumber(lengthColumn, type.bufferLength);
-        setNumber(sizeColumn, type.columnSize);
-    }
+    setNumber(sizeColumn, type.catalogColumnSize());
+    setNumber(lengthColumn, type.catalogBufferLength());
     if (getNumber(sizeColumn) == 0)
         setNull(sizeColumn);
 }

@@ -38,6 +38,15 @@ public:
     const char* typeName;  // static text
     int columnSize;
     int bufferLength;
+
+    // COLUMN_SIZE and BUFFER_LENGTH as every catalog reports them: a CHAR or VARCHAR column
+    // counts bytes in both, every other type has its column size (a Unicode text its
+    // characters) and buffer length. A size of 0 is reported as NULL.
+    int catalogColumnSize() const { return isByteText() ? length : columnSize; }
+    int catalogBufferLength() const { return isByteText() ? length : bufferLength; }
+
+private:
+    bool isByteText() const { return sqlType == 1 || sqlType == 12; }
 };
 
 }  // namespace MorvexLibrary

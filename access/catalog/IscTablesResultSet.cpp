@@ -23,8 +23,10 @@ const char tablesSelect[] =
     "tbl.rdb$description as remarks_blob\n"
     "from rdb$relations tbl\n";
 
+// The data-source name (up to 32 characters in ODBC) fits the catalog column as the catalog
+// argument of the other forms does.
 const char catalogListSelect[] =
-    "' as varchar(31)) as table_cat,\n"
+    "' as varchar(255)) as table_cat,\n"
     "cast (NULL as varchar(31)) as table_schem,\n"
     "cast (NULL as varchar(31)) as table_name,\n"
     "cast (NULL as varchar(13)) as table_type,\n"

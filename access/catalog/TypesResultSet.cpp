@@ -3,8 +3,10 @@
 
 #include "access/catalog/TypesResultSet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "access/catalog/IscMetaDataResultSet.h"
 #include "access/catalog/IscSqlType.h"
@@ -184,6 +186,22 @@ void encodeRow(char* row, const TypeInfoEntry& entry)
 
 constexpr int dateRow = 19;  // DATE, TIME and TIMESTAMP are rows 19 to 21
 
+// Orders the rows by DATA_TYPE, as ODBC returns them (each code stands in one row, so no two
+// rows of one code need ordering by how closely they map to it).
+void sortByDataType(char (&table)[TypesResultSet::rowCount][TypesResultSet::rowLength])
+{
+    int order[TypesResultSet::rowCount];
+    for (int row = 0; row < TypesResultSet::rowCount; ++row)
+        order[row] = row;
+    std::stable_sort(std::begin(order), std::end(order), [&table](int left, int right) {
+        return readShort(table[left], offDataType) < readShort(table[right], offDataType);
+    });
+    char sorted[TypesResultSet::rowCount][TypesResultSet::rowLength];
+    for (int row = 0; row < TypesResultSet::rowCount; ++row)
+        memcpy(sorted[row], table[order[row]], TypesResultSet::rowLength);
+    memcpy(table, sorted, sizeof sorted);
+}
+
 }  // namespace
 
 TypesResultSet::TypesResultSet(int dataType, int odbcVersion, int bytesPerCharacter)
@@ -211,6 +229,7 @@ TypesResultSet::TypesResultSet(int dataType, int odbcVersion, int bytesPerCharac
     putLong(typeInfoTable[0], offColumnSize, 32767 / bytes);
     putLong(typeInfoTable[1], offColumnSize, 32765 / bytes);
     putLong(typeInfoTable[2], offColumnSize, 2147483647 / bytes);
+    sortByDataType(typeInfoTable);
 
     describeColumns();
     sqlda = &typesSqlda;

@@ -3,10 +3,11 @@
 // TypesResultSet: the type-information result set (SQLGetTypeInfo). It runs no query: its 22
 // rows are a copy of a fixed table, adjusted for the application's ODBC version (the codes of
 // the date and time types) and for the bytes per character of the database's default character
-// set (the sizes of the character types). Rows are read one by one through nextFetch; the
-// XSQLVARs hold each column's offset in the row as their data address and the data offset
-// (getSqlDataOffsetPtr) the address of the current row, so a reader finds a value at
-// sqldata + data offset. The indicators are real addresses into the set's own slots.
+// set (the sizes of the character types), and ordered by DATA_TYPE as ODBC requires (so the
+// order of the date and time rows follows the version too). Rows are read one by one through
+// nextFetch; the XSQLVARs hold each column's offset in the row as their data address and the
+// data offset (getSqlDataOffsetPtr) the address of the current row, so a reader finds a value
+// at sqldata + data offset. The indicators are real addresses into the set's own slots.
 //
 // Each result set has its own copy of the table, so sets of different connections or ODBC
 // versions open at the same time keep their own codes and sizes.

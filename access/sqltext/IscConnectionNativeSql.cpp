@@ -9,8 +9,10 @@
 #include <strings.h>
 
 #include "access/connection/Attachment.h"
+#include "access/connection/Charsets.h"
 #include "access/DatabaseMetaData.h"
 #include "access/sqltext/NativeSql.h"
+#include "access/sqltext/ServerProfile.h"
 #include "access/catalog/IscDatabaseMetaData.h"
 #include "access/catalog/IscProceduresResultSet.h"
 
@@ -44,6 +46,17 @@ private:
 
 }  // namespace
 
+ServerProfile serverProfileOf(IscConnection& connection)
+{
+    ServerProfile profile;
+    if (const Attachment* attachment = connection.attachment) {
+        profile.version = serverVersion(attachment->majorVersion, attachment->minorVersion);
+        profile.bytesPerCharacter = getCharsetSize(attachment->charsetCode);
+    }
+    profile.dialect = connection.getDatabaseDialect();
+    return profile;
+}
+
 int IscConnection::getNativeSql(const char* sql, int length, char* out, int outSize,
                                 int* outLength)
 {
@@ -54,6 +67,7 @@ int IscConnection::getNativeSql(const char* sql, int length, char* out, int outS
         settings.quoteChar = quote[0];
     settings.useSchema = attachment->getUseSchemaIdentifier() == 1;
     settings.autoQuote = settings.quoteChar != 0 && attachment->autoQuoted;
+    settings.server = serverProfileOf(*this);
     ConnectionHost host(*this);
     return translateNativeSql(settings, host, sql, length, out, outSize, outLength);
 }

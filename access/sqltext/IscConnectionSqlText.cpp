@@ -36,7 +36,8 @@ bool IscConnection::isMatchExt(char*& cursor, const char* word, int length)
 
 int IscConnection::buildParamTransaction(char*& cursor, char isDeclare)
 {
-    bool lockTimeoutItem = attachment && attachment->isQuenmoraVer2_0();
+    // Every server from major version 2 on takes a lock timeout.
+    bool lockTimeoutItem = attachment && attachment->majorVersion >= 2;
     ParamTransactionParser parser(isDeclare != 0, lockTimeoutItem);
     parser.parse(cursor);
     CNodeParamTransaction& record = parser.record;

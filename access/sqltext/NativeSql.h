@@ -13,6 +13,8 @@
 // Quoted texts, quoted identifiers and comments are never rewritten. Every write stays inside
 // the caller's buffer: a text that does not fit is refused with SQLError TRUNCATION_ERROR.
 
+#include "access/sqltext/ServerProfile.h"
+
 namespace MorvexLibrary {
 
 // Result codes of getNativeSql (`nativeSqlResult`): > 0 the text was changed (a count of
@@ -29,6 +31,7 @@ struct NativeSqlSettings {
     char quoteChar = 0;      // the identifier quote; 0 when identifiers are never quoted
     bool useSchema = false;  // remove schema prefixes; {call} names may carry a schema
     bool autoQuote = false;  // quote mixed-case identifiers (needs a quoteChar)
+    ServerProfile server;    // what {fn}, {d}, {t} and {ts} become
 };
 
 // What the translation asks of its connection.

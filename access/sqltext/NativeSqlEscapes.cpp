@@ -1,11 +1,13 @@
 // The ODBC escapes of a statement text, rewritten in place from the last "{" backwards, so that
 // nested escapes are rewritten innermost first: {fn} through the escape-function table, {d},
-// {t}, {ts}, {oj} and {escape} by dropping their keyword (and for {escape}, only the braces),
-// and the procedure calls {call} and {?= call} into EXECUTE PROCEDURE or SELECT * FROM with
-// the argument list fitted to the procedure's input count.
+// {t} and {ts} into the server's typed literals, {oj} and {escape} by dropping their keyword
+// (and for {escape}, only the braces), and the procedure calls {call} and {?= call} into
+// EXECUTE PROCEDURE or SELECT * FROM with the argument list fitted to the procedure's input
+// count.
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "access/sqltext/CharTable.h"
 #include "access/sqltext/NativeSqlText.h"
@@ -114,16 +116,16 @@ int EscapeRewriter::rewrite(char* brace)
         return rewriteCall(brace, rp);
 
     char* to = brace;
-    if (startsWord(rp, "oj") || startsWord(rp, "ts")) {
+    if (startsWord(rp, "oj")) {
         rp += 2;
-    } else if (startsWord(rp, "d") || startsWord(rp, "t")) {
-        rp += 1;
+    } else if (startsWord(rp, "ts") || startsWord(rp, "d") || startsWord(rp, "t")) {
+        rp = rewriteLiteral(rp);
     } else if (startsWord(rp, "escape")) {
         // {escape 'c'}: the LIKE escape clause, written without its braces.
     } else if (startsWord(rp, "fn")) {
         rp += 2;
         char* name = skipSeparators(rp);
-        if (!supportFn.translateNativeFunction(rp, to, text.limit()))
+        if (!supportFn.translateNativeFunction(rp, to, text.limit(), settings.server))
             rp = name;  // unknown or not rewritable: the text keeps the function as written
         text.resync();
     } else {
@@ -134,6 +136,23 @@ int EscapeRewriter::rewrite(char* brace)
         return 0;
     closeEscape(to, rp, close);
     return 1;
+}
+
+char* EscapeRewriter::rewriteLiteral(char* keyword)
+{
+    // {d '...'}, {t '...'} and {ts '...'} are typed literals of the server (a date, not a text,
+    // so that date functions and comparisons with date columns take them); dialect 1 has no
+    // such literals and takes the text.
+    size_t keywordLength = (keyword[1] == 's' || keyword[1] == 'S') ? 2 : 1;
+    if (settings.server.dialect < 3)
+        return keyword + keywordLength;
+    const char* type = keywordLength == 2 ? "timestamp" : (*keyword == 'd' || *keyword == 'D')
+                                                              ? "date"
+                                                              : "time";
+    std::string head = std::string(type) + (isSeparator(keyword[keywordLength]) ? "" : " ");
+    text.resync();
+    text.replace(keyword, keywordLength, head.data(), head.size());
+    return keyword;
 }
 
 int EscapeRewriter::rewriteCall(char* brace, char* keyword)

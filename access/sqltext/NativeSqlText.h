@@ -74,6 +74,9 @@ private:
     // 0 malformed (translation stops), 1 rewritten, 2 a {call} that lost arguments.
     int rewrite(char* brace);
     int rewriteCall(char* brace, char* keyword);
+    // Writes the server's type keyword in place of the d, t or ts at `keyword` (dialect 3);
+    // returns where the escape's body now starts.
+    char* rewriteLiteral(char* keyword);
     // Reads the procedure name at `p` into `name` (removing a schema prefix from the text when
     // schemas are used); false when malformed. `end` receives the position after the name.
     bool readProcedureName(char* p, char* name, char*& end);

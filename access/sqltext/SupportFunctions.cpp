@@ -1,8 +1,6 @@
-// The ODBC scalar-function table and the rewriting of {fn ...} escapes.
-//
-// Every scan of a translator stays inside the escape: it stops at the escape's "}" and at the
-// end of the text, and passes over quoted texts and comments whole, so nothing inside a string
-// literal or a quoted identifier is ever taken for a parenthesis, a comma or a brace.
+// The ODBC scalar-function table: for each function the form the older servers get and the
+// forms the rich built-ins (2.1 on) give it its ODBC meaning with, the lookup by name, and the
+// SQLGetInfo bitmasks taken from the same rows.
 
 #include "access/sqltext/SupportFunctions.h"
 
@@ -11,8 +9,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "access/sqltext/CharTable.h"
 #include "access/base/SQLError.h"
+#include "access/sqltext/CharTable.h"
 
 namespace MorvexLibrary {
 
@@ -27,6 +25,16 @@ void CSupportFunction::remove()
     serverText = nullptr;
     serverTextLength = 0;
     translator = nullptr;
+    runsSince = 0;
+    templates = nullptr;
+    templateCount = 0;
+}
+
+bool CSupportFunction::isAnnounced(int version) const
+{
+    if (templates && version >= richBuiltinsVersion)
+        return true;
+    return runsSince != 0 && version >= runsSince;
 }
 
 int CSupportFunctionComparator::compare(const CSupportFunction* left,
@@ -39,255 +47,111 @@ int CSupportFunctionComparator::compare(const CSupportFunction* left,
 
 namespace {
 
-struct ConvertType {
-    const char* odbcType;
-    const char* serverType;
+// Server versions whose built-ins run the older forms: every server, and the first versions
+// with COALESCE, with LOWER and the length functions, and with the rich set.
+constexpr int allServers = serverVersion(1, 0);
+constexpr int since15 = serverVersion(1, 5);
+constexpr int since20 = serverVersion(2, 0);
+constexpr int since21 = richBuiltinsVersion;
+constexpr int never = 0;
+
+// The forms for the rich built-ins. ODBC meanings the server's own functions do not have
+// are built from them: LOG is the natural logarithm, LENGTH leaves trailing blanks out,
+// DAYOFWEEK counts from 1 on Sunday, DAYOFYEAR from 1 on January 1st. No form names an
+// argument twice, so a parameter marker is never duplicated.
+const FunctionTemplate asciiForms[] = {{1, nullptr, "ASCII_VAL($1)"}};
+const FunctionTemplate charForms[] = {{1, nullptr, "ASCII_CHAR($1)"}};
+const FunctionTemplate concatForms[] = {{2, nullptr, "($1 || $2)"}};
+const FunctionTemplate insertForms[] = {{4, nullptr, "OVERLAY($1 PLACING $4 FROM $2 FOR $3)"}};
+const FunctionTemplate lengthForms[] = {{1, nullptr, "CHAR_LENGTH(TRIM(TRAILING FROM $1))"}};
+const FunctionTemplate locateForms[] = {{2, nullptr, "POSITION($1, $2)"},
+                                        {3, nullptr, "POSITION($1, $2, $3)"}};
+const FunctionTemplate ltrimForms[] = {{1, nullptr, "TRIM(LEADING FROM $1)"}};
+const FunctionTemplate rtrimForms[] = {{1, nullptr, "TRIM(TRAILING FROM $1)"}};
+// $2 copies of a one-character text, each replaced by the text to repeat.
+const FunctionTemplate repeatForms[] = {{2, nullptr, "REPLACE(LPAD('', $2, '*'), '*', $1)"}};
+const FunctionTemplate spaceForms[] = {{1, nullptr, "LPAD('', $1)"}};
+const FunctionTemplate substringForms[] = {{2, nullptr, "SUBSTRING($1 FROM $2)"},
+                                           {3, nullptr, "SUBSTRING($1 FROM $2 FOR $3)"}};
+
+const FunctionTemplate degreesForms[] = {{1, nullptr, "(($1) * 180 / PI())"}};
+const FunctionTemplate logForms[] = {{1, nullptr, "LN($1)"}};
+const FunctionTemplate radiansForms[] = {{1, nullptr, "(($1) * PI() / 180)"}};
+// The server's random numbers take no seed.
+const FunctionTemplate randForms[] = {{0, nullptr, "RAND()"}, {1, nullptr, "RAND()"}};
+const FunctionTemplate truncateForms[] = {{2, nullptr, "TRUNC($1, $2)"}};
+
+// The names without the blanks that pad them to the longest.
+const FunctionTemplate daynameForms[] = {
+    {1, nullptr,
+     "TRIM(TRAILING FROM DECODE(EXTRACT(WEEKDAY FROM $1), 0, 'Sunday', 1, 'Monday', 2, "
+     "'Tuesday', 3, 'Wednesday', 4, 'Thursday', 5, 'Friday', 6, 'Saturday'))"}};
+const FunctionTemplate monthnameForms[] = {
+    {1, nullptr,
+     "TRIM(TRAILING FROM DECODE(EXTRACT(MONTH FROM $1), 1, 'January', 2, 'February', 3, "
+     "'March', 4, 'April', 5, 'May', 6, 'June', 7, 'July', 8, 'August', 9, 'September', 10, "
+     "'October', 11, 'November', 12, 'December'))"}};
+// Whole quarters and weeks also in dialect 1, where an integer division has a fraction.
+const FunctionTemplate quarterForms[] = {
+    {1, nullptr, "CAST(TRUNC((EXTRACT(MONTH FROM $1) + 2) / 3) AS INTEGER)"}};
+// The seconds of the time without their fraction.
+const FunctionTemplate secondForms[] = {
+    {1, nullptr, "CAST(FLOOR(EXTRACT(SECOND FROM $1)) AS INTEGER)"}};
+const FunctionTemplate weekForms[] = {{1, nullptr, "EXTRACT(WEEK FROM $1)"}};
+// Fractions of a second are billionths in ODBC and milliseconds to DATEADD and DATEDIFF.
+const FunctionTemplate timestampaddForms[] = {
+    {3, "SQL_TSI_FRAC_SECOND", "DATEADD(MILLISECOND, ($2) / 1000000, $3)"},
+    {3, "SQL_TSI_SECOND", "DATEADD(SECOND, $2, $3)"},
+    {3, "SQL_TSI_MINUTE", "DATEADD(MINUTE, $2, $3)"},
+    {3, "SQL_TSI_HOUR", "DATEADD(HOUR, $2, $3)"},
+    {3, "SQL_TSI_DAY", "DATEADD(DAY, $2, $3)"},
+    {3, "SQL_TSI_WEEK", "DATEADD(DAY, 7 * ($2), $3)"},
+    {3, "SQL_TSI_MONTH", "DATEADD(MONTH, $2, $3)"},
+    {3, "SQL_TSI_QUARTER", "DATEADD(MONTH, 3 * ($2), $3)"},
+    {3, "SQL_TSI_YEAR", "DATEADD(YEAR, $2, $3)"},
+};
+const FunctionTemplate timestampdiffForms[] = {
+    {3, "SQL_TSI_FRAC_SECOND", "(DATEDIFF(MILLISECOND, $2, $3) * 1000000)"},
+    {3, "SQL_TSI_SECOND", "DATEDIFF(SECOND, $2, $3)"},
+    {3, "SQL_TSI_MINUTE", "DATEDIFF(MINUTE, $2, $3)"},
+    {3, "SQL_TSI_HOUR", "DATEDIFF(HOUR, $2, $3)"},
+    {3, "SQL_TSI_DAY", "DATEDIFF(DAY, $2, $3)"},
+    {3, "SQL_TSI_WEEK", "CAST(TRUNC(DATEDIFF(DAY, $2, $3) / 7) AS BIGINT)"},
+    {3, "SQL_TSI_MONTH", "DATEDIFF(MONTH, $2, $3)"},
+    {3, "SQL_TSI_QUARTER", "CAST(TRUNC(DATEDIFF(MONTH, $2, $3) / 3) AS BIGINT)"},
+    {3, "SQL_TSI_YEAR", "DATEDIFF(YEAR, $2, $3)"},
 };
 
-const ConvertType convertTypes[] = {
-    {"SQL_BIT", "char character set octets"},
-    {"SQL_TINYINT", "char character set octets"},
-    {"SQL_CHAR", "char"},
-    {"SQL_VARCHAR", "varchar"},
-    {"SQL_LONGVARCHAR", "blob sub_type 1"},
-    {"SQL_REAL", "float"},
-    {"SQL_FLOAT", "double precision"},
-    {"SQL_DOUBLE", "double precision"},
-    {"SQL_BIGINT", "bigint"},
-    {"SQL_DECIMAL", "bigint"},
-    {"SQL_NUMERIC", "bigint"},
-    {"SQL_INTEGER", "integer"},
-    {"SQL_SMALLINT", "smallint"},
-    {"SQL_BINARY", "blob"},
-    {"SQL_VARBINARY", "blob"},
-    {"SQL_LONGVARBINARY", "blob"},
-    {"SQL_DATE", "date"},
-    {"SQL_TYPE_DATE", "date"},
-    {"SQL_TYPE_TIME", "time"},
-    {"SQL_TIMESTAMP", "timestamp"},
-    {"SQL_TYPE_TIMESTAMP", "timestamp"},
+const FunctionTemplate databaseForms[] = {{0, nullptr, "RDB$GET_CONTEXT('SYSTEM', 'DB_NAME')"}};
+
+// The SQL_FN_TSI_ bit of each interval keyword.
+struct IntervalBit {
+    const char* keyword;
+    unsigned int bit;
+};
+const IntervalBit intervalBits[] = {
+    {"SQL_TSI_FRAC_SECOND", SQL_FN_TSI_FRAC_SECOND}, {"SQL_TSI_SECOND", SQL_FN_TSI_SECOND},
+    {"SQL_TSI_MINUTE", SQL_FN_TSI_MINUTE},           {"SQL_TSI_HOUR", SQL_FN_TSI_HOUR},
+    {"SQL_TSI_DAY", SQL_FN_TSI_DAY},                 {"SQL_TSI_WEEK", SQL_FN_TSI_WEEK},
+    {"SQL_TSI_MONTH", SQL_FN_TSI_MONTH},             {"SQL_TSI_QUARTER", SQL_FN_TSI_QUARTER},
+    {"SQL_TSI_YEAR", SQL_FN_TSI_YEAR},
 };
 
-const char* serverTypeOf(const char* type, size_t length)
+// The intervals a function's forms take on a server of this version.
+unsigned int intervalMask(const CSupportFunction* row, int version)
 {
-    for (const ConvertType& entry : convertTypes)
-        if (strlen(entry.odbcType) == length && strncasecmp(entry.odbcType, type, length) == 0)
-            return entry.serverType;
-    return nullptr;
-}
-
-char* skipSeparators(char* p)
-{
-    while (*p && isSeparator(*p))
-        ++p;
-    return p;
-}
-
-// Past a quoted text or comment starting at p (to the NUL when unterminated), else p itself.
-char* skipOpaque(char* p)
-{
-    const char* end = p + strlen(p);
-    return const_cast<char*>(skipQuotedOrComment(p, end));
-}
-
-// The first of `targets` at p or after it, outside quoted texts and comments; null at the NUL.
-char* findOutside(char* p, const char* targets)
-{
-    while (*p) {
-        char* past = skipOpaque(p);
-        if (past != p) {
-            p = past;
-            continue;
-        }
-        if (strchr(targets, *p))
-            return p;
-        ++p;
-    }
-    return nullptr;
-}
-
-// The ")" that closes the "(" at `open`, or null when the escape ends ("}") or the text ends
-// first.
-char* closingParenthesis(char* open)
-{
-    int depth = 0;
-    for (char* p = open; *p;) {
-        char* past = skipOpaque(p);
-        if (past != p) {
-            p = past;
-            continue;
-        }
-        if (*p == '(') {
-            ++depth;
-        } else if (*p == ')') {
-            if (--depth == 0)
-                return p;
-        } else if (*p == '}') {
-            return nullptr;
-        }
-        ++p;
-    }
-    return nullptr;
-}
-
-// The "," ending the first argument of a list starting at p (nested parentheses and quoted texts
-// passed over), or null.
-char* argumentComma(char* p)
-{
-    int depth = 0;
-    while (*p) {
-        char* past = skipOpaque(p);
-        if (past != p) {
-            p = past;
-            continue;
-        }
-        if (*p == '(') {
-            ++depth;
-        } else if (*p == ')') {
-            if (depth-- == 0)
-                return nullptr;
-        } else if (*p == '}') {
-            return nullptr;
-        } else if (*p == ',' && depth == 0) {
-            return p;
-        }
-        ++p;
-    }
-    return nullptr;
+    if (!row || !row->templates || version < richBuiltinsVersion)
+        return 0;
+    unsigned int mask = 0;
+    for (int i = 0; i < row->templateCount; ++i)
+        for (const IntervalBit& interval : intervalBits)
+            if (row->templates[i].interval && strcmp(row->templates[i].interval,
+                                                     interval.keyword) == 0)
+                mask |= interval.bit;
+    return mask;
 }
 
 }  // namespace
-
-FunctionRewrite::FunctionRewrite(const CSupportFunction* row, const char* limit)
-    : current(row), replaceLength(0), outputLength(row->serverTextLength), tailLength(0),
-      rewritten(false), limit(limit)
-{
-}
-
-void FunctionRewrite::requireRoom(const char* position, int growth) const
-{
-    if (growth <= 0)
-        return;
-    size_t needed = strlen(position) + 1 + static_cast<size_t>(growth);
-    if (static_cast<size_t>(limit - position) < needed)
-        throw SQLError(TRUNCATION_ERROR,
-                       "the statement text does not fit its buffer after translating {fn %s}",
-                       current->name);
-}
-
-void FunctionRewrite::writeResult(const char* replacement, char*& position)
-{
-    requireRoom(position, outputLength - replaceLength);
-    size_t rest = strlen(position + replaceLength) + 1;
-    memmove(position + outputLength, position + replaceLength, rest);
-    memcpy(position, replacement, static_cast<size_t>(outputLength));
-    position += outputLength;
-    rewritten = true;
-}
-
-void FunctionRewrite::defaultTranslator(char*& cursor, char*& start)
-{
-    replaceLength = static_cast<int>(cursor + current->nameLength - start);
-    writeResult(current->serverText, start);
-    cursor = start;
-}
-
-char* FunctionRewrite::openingParenthesis(char* nameEnd) const
-{
-    char* p = skipSeparators(nameEnd);
-    return *p == '(' ? p : nullptr;
-}
-
-void FunctionRewrite::bracketfrom(char*& cursor, char*& start, bool grouped)
-{
-    char* open = openingParenthesis(cursor + current->nameLength);
-    if (!open)
-        return;
-    replaceLength = static_cast<int>(open + 1 - start);
-    int growth = outputLength - replaceLength;
-    char* close = nullptr;
-    if (grouped) {
-        close = closingParenthesis(open);
-        if (!close)
-            return;
-        requireRoom(start, growth + 1);  // the head and the ")" that closes the group
-    }
-    writeResult(current->serverText, start);
-    cursor = start;
-    if (close) {
-        close += growth;
-        memmove(close + 2, close + 1, strlen(close + 1) + 1);
-        close[1] = ')';
-    }
-}
-
-void FunctionRewrite::bracketfromTranslator(char*& cursor, char*& start)
-{
-    bracketfrom(cursor, start, false);
-}
-
-void FunctionRewrite::groupedBracketfromTranslator(char*& cursor, char*& start)
-{
-    bracketfrom(cursor, start, true);
-}
-
-void FunctionRewrite::fullreplaceTranslator(char*& cursor, char*& start)
-{
-    char* stop = findOutside(cursor + current->nameLength, ")}");
-    if (!stop)
-        return;
-    replaceLength = static_cast<int>(stop - start) + (*stop == ')' ? 1 : 0);
-    writeResult(current->serverText, start);
-    cursor = start;
-}
-
-void FunctionRewrite::convertTranslator(char*& cursor, char*& start)
-{
-    char* open = openingParenthesis(cursor + current->nameLength);
-    if (!open)
-        return;
-    char* value = skipSeparators(open + 1);
-    char* comma = argumentComma(value);
-    if (!comma || comma == value)
-        return;
-    char* type = skipSeparators(comma + 1);
-    char* typeEnd = type;
-    while (*typeEnd && !isSeparator(*typeEnd) && *typeEnd != ')')
-        ++typeEnd;
-    const char* serverType = serverTypeOf(type, static_cast<size_t>(typeEnd - type));
-    if (!serverType)
-        return;
-    char* close = skipSeparators(typeEnd);
-    if (*close != ')')
-        return;
-
-    static const char head[] = " cast(";
-    static const char middle[] = " as ";
-    static const char tail[] = ") ";
-    const int headLength = sizeof(head) - 1;
-    const int valueLength = static_cast<int>(comma - value);
-    const int typeLength = static_cast<int>(strlen(serverType));
-    const int newLength = headLength + valueLength + static_cast<int>(sizeof(middle) - 1) +
-                          typeLength + static_cast<int>(sizeof(tail) - 1);
-    replaceLength = static_cast<int>(close + 1 - start);
-    outputLength = newLength;
-    requireRoom(start, newLength - replaceLength);
-
-    // The value moves left first (it always stands after the head it is written behind), then
-    // the text after the ")" moves to its new place, then the fixed parts are written.
-    memmove(start + headLength, value, static_cast<size_t>(valueLength));
-    memmove(start + newLength, close + 1, strlen(close + 1) + 1);
-    memcpy(start, head, static_cast<size_t>(headLength));
-    char* w = start + headLength + valueLength;
-    memcpy(w, middle, sizeof(middle) - 1);
-    w += sizeof(middle) - 1;
-    memcpy(w, serverType, static_cast<size_t>(typeLength));
-    w += typeLength;
-    memcpy(w, tail, sizeof(tail) - 1);
-    w += sizeof(tail) - 1;
-    start = cursor = w;
-    rewritten = true;
-}
 
 SupportFunctions::SupportFunctions() : table(tableSize)
 {
@@ -297,90 +161,103 @@ SupportFunctions::SupportFunctions() : table(tableSize)
     const int sys = CSupportFunction::groupSystem;
     const SupportTranslator full = &FunctionRewrite::fullreplaceTranslator;
     const SupportTranslator bracket = &FunctionRewrite::bracketfromTranslator;
+    const SupportTranslator grouped = &FunctionRewrite::groupedBracketfromTranslator;
     const SupportTranslator plain = &FunctionRewrite::defaultTranslator;
 
-    addDefault(str, SQL_FN_STR_BIT_LENGTH, "BIT_LENGTH");
-    addDefault(str, SQL_FN_STR_CHAR_LENGTH, "CHAR_LENGTH");
-    addDefault(str, SQL_FN_STR_CHARACTER_LENGTH, "CHARACTER_LENGTH");
-    addDefault(str, SQL_FN_STR_OCTET_LENGTH, "OCTET_LENGTH");
-    addDefault(str, SQL_FN_STR_POSITION, "POSITION");
-    addDefault(str, SQL_FN_STR_ASCII, "ASCII");
-    addDefault(str, SQL_FN_STR_CHAR, "CHAR");
-    addDefault(str, SQL_FN_STR_CONCAT, "CONCAT");
-    addDefault(str, SQL_FN_STR_DIFFERENCE, "DIFFERENCE");
-    addDefault(str, SQL_FN_STR_INSERT, "INSERT");
-    addDefault(str, SQL_FN_STR_LEFT, "LEFT");
-    addDefault(str, SQL_FN_STR_LENGTH, "LENGTH");
-    addDefault(str, SQL_FN_STR_LOCATE, "LOCATE");
-    addDefault(str, SQL_FN_STR_LOCATE_2, "LOCATE_2");
-    addDefault(str, SQL_FN_STR_LTRIM, "LTRIM");
-    addDefault(str, SQL_FN_STR_REPEAT, "REPEAT");
-    addDefault(str, SQL_FN_STR_REPLACE, "REPLACE");
-    addDefault(str, SQL_FN_STR_RIGHT, "RIGHT");
-    addDefault(str, SQL_FN_STR_RTRIM, "RTRIM");
-    addDefault(str, SQL_FN_STR_SOUNDEX, "SOUNDEX");
-    addDefault(str, SQL_FN_STR_SPACE, "SPACE");
-    addDefault(str, SQL_FN_STR_SUBSTRING, "SUBSTRING");
-    add(str, SQL_FN_STR_LCASE, "LCASE", "LOWER", plain);
-    add(str, SQL_FN_STR_UCASE, "UCASE", "UPPER", plain);
+    addDefault(str, SQL_FN_STR_BIT_LENGTH, "BIT_LENGTH", since20);
+    addDefault(str, SQL_FN_STR_CHAR_LENGTH, "CHAR_LENGTH", since20);
+    addDefault(str, SQL_FN_STR_CHARACTER_LENGTH, "CHARACTER_LENGTH", since20);
+    addDefault(str, SQL_FN_STR_OCTET_LENGTH, "OCTET_LENGTH", since20);
+    addDefault(str, SQL_FN_STR_POSITION, "POSITION", since21);
+    addDefault(str, SQL_FN_STR_ASCII, "ASCII", never, asciiForms);
+    addDefault(str, SQL_FN_STR_CHAR, "CHAR", never, charForms);
+    addDefault(str, SQL_FN_STR_CONCAT, "CONCAT", never, concatForms);
+    addDefault(str, SQL_FN_STR_DIFFERENCE, "DIFFERENCE", never);
+    addDefault(str, SQL_FN_STR_INSERT, "INSERT", never, insertForms);
+    addDefault(str, SQL_FN_STR_LEFT, "LEFT", since21);
+    addDefault(str, SQL_FN_STR_LENGTH, "LENGTH", never, lengthForms);
+    addDefault(str, SQL_FN_STR_LOCATE, "LOCATE", never, locateForms);
+    addDefault(str, SQL_FN_STR_LOCATE_2, "LOCATE_2", never, locateForms);
+    addDefault(str, SQL_FN_STR_LTRIM, "LTRIM", never, ltrimForms);
+    addDefault(str, SQL_FN_STR_REPEAT, "REPEAT", never, repeatForms);
+    addDefault(str, SQL_FN_STR_REPLACE, "REPLACE", since21);
+    addDefault(str, SQL_FN_STR_RIGHT, "RIGHT", since21);
+    addDefault(str, SQL_FN_STR_RTRIM, "RTRIM", never, rtrimForms);
+    addDefault(str, SQL_FN_STR_SOUNDEX, "SOUNDEX", never);
+    addDefault(str, SQL_FN_STR_SPACE, "SPACE", never, spaceForms);
+    addDefault(str, SQL_FN_STR_SUBSTRING, "SUBSTRING", never, substringForms);
+    add(str, SQL_FN_STR_LCASE, "LCASE", "LOWER", plain, since20, nullptr, 0);
+    add(str, SQL_FN_STR_UCASE, "UCASE", "UPPER", plain, allServers, nullptr, 0);
 
-    addDefault(num, SQL_FN_NUM_ABS, "ABS");
-    addDefault(num, SQL_FN_NUM_ACOS, "ACOS");
-    addDefault(num, SQL_FN_NUM_ASIN, "ASIN");
-    addDefault(num, SQL_FN_NUM_ATAN, "ATAN");
-    addDefault(num, SQL_FN_NUM_ATAN2, "ATAN2");
-    addDefault(num, SQL_FN_NUM_CEILING, "CEILING");
-    addDefault(num, SQL_FN_NUM_COS, "COS");
-    addDefault(num, SQL_FN_NUM_COT, "COT");
-    addDefault(num, SQL_FN_NUM_DEGREES, "DEGREES");
-    addDefault(num, SQL_FN_NUM_EXP, "EXP");
-    addDefault(num, SQL_FN_NUM_FLOOR, "FLOOR");
-    addDefault(num, SQL_FN_NUM_LOG, "LOG");
-    addDefault(num, SQL_FN_NUM_LOG10, "LOG10");
-    addDefault(num, SQL_FN_NUM_MOD, "MOD");
-    addDefault(num, SQL_FN_NUM_PI, "PI");
-    addDefault(num, SQL_FN_NUM_POWER, "POWER");
-    addDefault(num, SQL_FN_NUM_RADIANS, "RADIANS");
-    addDefault(num, SQL_FN_NUM_RAND, "RAND");
-    addDefault(num, SQL_FN_NUM_ROUND, "ROUND");
-    addDefault(num, SQL_FN_NUM_SIGN, "SIGN");
-    addDefault(num, SQL_FN_NUM_SIN, "SIN");
-    addDefault(num, SQL_FN_NUM_SQRT, "SQRT");
-    addDefault(num, SQL_FN_NUM_TAN, "TAN");
-    addDefault(num, SQL_FN_NUM_TRUNCATE, "TRUNCATE");
+    addDefault(num, SQL_FN_NUM_ABS, "ABS", since21);
+    addDefault(num, SQL_FN_NUM_ACOS, "ACOS", since21);
+    addDefault(num, SQL_FN_NUM_ASIN, "ASIN", since21);
+    addDefault(num, SQL_FN_NUM_ATAN, "ATAN", since21);
+    addDefault(num, SQL_FN_NUM_ATAN2, "ATAN2", since21);
+    addDefault(num, SQL_FN_NUM_CEILING, "CEILING", since21);
+    addDefault(num, SQL_FN_NUM_COS, "COS", since21);
+    addDefault(num, SQL_FN_NUM_COT, "COT", since21);
+    addDefault(num, SQL_FN_NUM_DEGREES, "DEGREES", never, degreesForms);
+    addDefault(num, SQL_FN_NUM_EXP, "EXP", since21);
+    addDefault(num, SQL_FN_NUM_FLOOR, "FLOOR", since21);
+    addDefault(num, SQL_FN_NUM_LOG, "LOG", never, logForms);
+    addDefault(num, SQL_FN_NUM_LOG10, "LOG10", since21);
+    addDefault(num, SQL_FN_NUM_MOD, "MOD", since21);
+    addDefault(num, SQL_FN_NUM_PI, "PI", since21);
+    addDefault(num, SQL_FN_NUM_POWER, "POWER", since21);
+    addDefault(num, SQL_FN_NUM_RADIANS, "RADIANS", never, radiansForms);
+    addDefault(num, SQL_FN_NUM_RAND, "RAND", never, randForms);
+    addDefault(num, SQL_FN_NUM_ROUND, "ROUND", since21);
+    addDefault(num, SQL_FN_NUM_SIGN, "SIGN", since21);
+    addDefault(num, SQL_FN_NUM_SIN, "SIN", since21);
+    addDefault(num, SQL_FN_NUM_SQRT, "SQRT", since21);
+    addDefault(num, SQL_FN_NUM_TAN, "TAN", since21);
+    addDefault(num, SQL_FN_NUM_TRUNCATE, "TRUNCATE", never, truncateForms);
 
-    addDefault(td, SQL_FN_TD_DAYNAME, "DAYNAME");
-    addDefault(td, SQL_FN_TD_MONTHNAME, "MONTHNAME");
-    addDefault(td, SQL_FN_TD_QUARTER, "QUARTER");
-    addDefault(td, SQL_FN_TD_TIMESTAMPADD, "TIMESTAMPADD");
-    addDefault(td, SQL_FN_TD_TIMESTAMPDIFF, "TIMESTAMPDIFF");
-    addDefault(td, SQL_FN_TD_WEEK, "WEEK");
-    add(td, SQL_FN_TD_CURRENT_DATE, "CURRENT_DATE", " CURRENT_DATE ", full);
-    add(td, SQL_FN_TD_CURRENT_TIME, "CURRENT_TIME", " CURRENT_TIME ", full);
-    add(td, SQL_FN_TD_CURRENT_TIMESTAMP, "CURRENT_TIMESTAMP", " CURRENT_TIMESTAMP ", full);
-    add(td, SQL_FN_TD_CURDATE, "CURDATE", " cast('now' as date)", full);
-    add(td, SQL_FN_TD_CURTIME, "CURTIME", " cast('now' as time)", full);
-    add(td, SQL_FN_TD_NOW, "NOW", " cast('now' as timestamp)", full);
-    add(td, SQL_FN_TD_DAYOFMONTH, "DAYOFMONTH", " extract(day from ", bracket);
-    add(td, SQL_FN_TD_DAYOFWEEK, "DAYOFWEEK", " (1 + extract(weekday from ",
-        &FunctionRewrite::groupedBracketfromTranslator);
-    add(td, SQL_FN_TD_DAYOFYEAR, "DAYOFYEAR", " extract(yearday from ", bracket);
-    add(td, SQL_FN_TD_HOUR, "HOUR", " extract(hour from ", bracket);
-    add(td, SQL_FN_TD_MINUTE, "MINUTE", " extract(minute from ", bracket);
-    add(td, SQL_FN_TD_MONTH, "MONTH", " extract(month from ", bracket);
-    add(td, SQL_FN_TD_SECOND, "SECOND", " extract(second from ", bracket);
-    add(td, SQL_FN_TD_YEAR, "YEAR", " extract(year from ", bracket);
+    addDefault(td, SQL_FN_TD_DAYNAME, "DAYNAME", never, daynameForms);
+    addDefault(td, SQL_FN_TD_MONTHNAME, "MONTHNAME", never, monthnameForms);
+    addDefault(td, SQL_FN_TD_QUARTER, "QUARTER", never, quarterForms);
+    addDefault(td, SQL_FN_TD_TIMESTAMPADD, "TIMESTAMPADD", never, timestampaddForms);
+    addDefault(td, SQL_FN_TD_TIMESTAMPDIFF, "TIMESTAMPDIFF", never, timestampdiffForms);
+    addDefault(td, SQL_FN_TD_WEEK, "WEEK", never, weekForms);
+    // The server's own EXTRACT(field FROM value), as ODBC writes it.
+    addDefault(td, SQL_FN_TD_EXTRACT, "EXTRACT", allServers);
+    add(td, SQL_FN_TD_CURRENT_DATE, "CURRENT_DATE", " CURRENT_DATE ", full, allServers,
+        nullptr, 0);
+    add(td, SQL_FN_TD_CURRENT_TIME, "CURRENT_TIME", " CURRENT_TIME ", full, allServers,
+        nullptr, 0);
+    add(td, SQL_FN_TD_CURRENT_TIMESTAMP, "CURRENT_TIMESTAMP", " CURRENT_TIMESTAMP ", full,
+        allServers, nullptr, 0);
+    add(td, SQL_FN_TD_CURDATE, "CURDATE", " cast('now' as date)", full, allServers, nullptr, 0);
+    add(td, SQL_FN_TD_CURTIME, "CURTIME", " cast('now' as time)", full, allServers, nullptr, 0);
+    add(td, SQL_FN_TD_NOW, "NOW", " cast('now' as timestamp)", full, allServers, nullptr, 0);
+    add(td, SQL_FN_TD_DAYOFMONTH, "DAYOFMONTH", " extract(day from ", bracket, allServers,
+        nullptr, 0);
+    // The server counts week days from 0 on Sunday and year days from 0 on January 1st.
+    add(td, SQL_FN_TD_DAYOFWEEK, "DAYOFWEEK", " (1 + extract(weekday from ", grouped,
+        allServers, nullptr, 0);
+    add(td, SQL_FN_TD_DAYOFYEAR, "DAYOFYEAR", " (1 + extract(yearday from ", grouped,
+        allServers, nullptr, 0);
+    add(td, SQL_FN_TD_HOUR, "HOUR", " extract(hour from ", bracket, allServers, nullptr, 0);
+    add(td, SQL_FN_TD_MINUTE, "MINUTE", " extract(minute from ", bracket, allServers, nullptr, 0);
+    add(td, SQL_FN_TD_MONTH, "MONTH", " extract(month from ", bracket, allServers, nullptr, 0);
+    add(td, SQL_FN_TD_SECOND, "SECOND", " extract(second from ", bracket, allServers,
+        secondForms);
+    add(td, SQL_FN_TD_YEAR, "YEAR", " extract(year from ", bracket, allServers, nullptr, 0);
 
-    addDefault(sys, SQL_FN_SYS_DBNAME, "DBNAME");
-    add(sys, SQL_FN_SYS_IFNULL, "IFNULL", "COALESCE", plain);
-    add(sys, SQL_FN_SYS_USERNAME, "USER", "CURRENT_USER", full);
+    // DATABASE is the ODBC name of the function; DBNAME is kept for the texts that use it.
+    addDefault(sys, SQL_FN_SYS_DBNAME, "DATABASE", never, databaseForms);
+    addDefault(sys, SQL_FN_SYS_DBNAME, "DBNAME", never, databaseForms);
+    add(sys, SQL_FN_SYS_IFNULL, "IFNULL", "COALESCE", plain, since15, nullptr, 0);
+    add(sys, SQL_FN_SYS_USERNAME, "USER", "CURRENT_USER", full, allServers, nullptr, 0);
 
     add(CSupportFunction::groupConversion, SQL_FN_CVT_CONVERT, "CONVERT", "CONVERT",
-        &FunctionRewrite::convertTranslator);
+        &FunctionRewrite::convertTranslator, allServers, nullptr, 0);
 }
 
 void SupportFunctions::add(int group, int odbcBit, const char* name, const char* serverText,
-                           SupportTranslator translator)
+                           SupportTranslator translator, int runsSince,
+                           const FunctionTemplate* templates, int templateCount)
 {
     CSupportFunction row;
     row.group = group;
@@ -390,14 +267,17 @@ void SupportFunctions::add(int group, int odbcBit, const char* name, const char*
     row.serverText = serverText;
     row.serverTextLength = static_cast<int>(strlen(serverText));
     row.translator = translator;
+    row.runsSince = runsSince;
+    row.templates = templates;
+    row.templateCount = templateCount;
     int index = table.SearchAndInsert(&row);
     if (index < 0)
         *table[~index] = row;
 }
 
-void SupportFunctions::addDefault(int group, int odbcBit, const char* name)
+void SupportFunctions::addDefault(int group, int odbcBit, const char* name, int runsSince)
 {
-    add(group, odbcBit, name, name, &FunctionRewrite::defaultTranslator);
+    add(group, odbcBit, name, name, &FunctionRewrite::defaultTranslator, runsSince, nullptr, 0);
 }
 
 const CSupportFunction* SupportFunctions::find(const char* name, int length)
@@ -410,9 +290,44 @@ const CSupportFunction* SupportFunctions::find(const char* name, int length)
     return index < 0 ? nullptr : table[index];
 }
 
-bool SupportFunctions::translateNativeFunction(char*& cursor, char*& start, const char* limit)
+unsigned int SupportFunctions::functionMask(int infoType, int version)
 {
-    char* name = skipSeparators(cursor);
+    int group;
+    switch (infoType) {
+    case SQL_STRING_FUNCTIONS:
+        group = CSupportFunction::groupString;
+        break;
+    case SQL_NUMERIC_FUNCTIONS:
+        group = CSupportFunction::groupNumeric;
+        break;
+    case SQL_TIMEDATE_FUNCTIONS:
+        group = CSupportFunction::groupTimeDate;
+        break;
+    case SQL_SYSTEM_FUNCTIONS:
+        group = CSupportFunction::groupSystem;
+        break;
+    case SQL_TIMEDATE_ADD_INTERVALS:
+        return intervalMask(find("TIMESTAMPADD", 12), version);
+    case SQL_TIMEDATE_DIFF_INTERVALS:
+        return intervalMask(find("TIMESTAMPDIFF", 13), version);
+    default:
+        return 0;
+    }
+    unsigned int mask = 0;
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const CSupportFunction* row = table[i];
+        if (row->group == group && row->isAnnounced(version))
+            mask |= static_cast<unsigned int>(row->odbcBit);
+    }
+    return mask;
+}
+
+bool SupportFunctions::translateNativeFunction(char*& cursor, char*& start, const char* limit,
+                                               const ServerProfile& server)
+{
+    char* name = cursor;
+    while (*name && isSeparator(*name))
+        ++name;
     cursor = name;
     char* nameEnd = name;
     while (*nameEnd && !isSeparator(*nameEnd) && *nameEnd != '(')
@@ -422,9 +337,12 @@ bool SupportFunctions::translateNativeFunction(char*& cursor, char*& start, cons
     const CSupportFunction* row = find(name, static_cast<int>(nameEnd - name));
     if (!row)
         return false;
-    FunctionRewrite rewrite(row, limit);
+    FunctionRewrite rewrite(row, limit, server);
     rewrite.tailLength = static_cast<int>(strlen(start));
-    (rewrite.*(row->translator))(cursor, start);
+    SupportTranslator translator = row->translator;
+    if (row->templates && server.hasRichBuiltins())
+        translator = &FunctionRewrite::templateTranslator;
+    (rewrite.*translator)(cursor, start);
     return rewrite.rewritten;
 }
 

@@ -261,12 +261,14 @@ bool ParamTransactionParser::paramTransactionModes(char*& cursor, short& modeFla
     if (matches(cursor, "REPEATABLE")) {
         if (!matches(cursor, "READ"))
             fail("should be keyword READ after REPEATABLE");
+        // As the connection's isolation attribute maps the ODBC levels: repeatable read is
+        // the snapshot (concurrency), serializable the table-stability snapshot (consistency).
         claim(kindIsolation, "REPEATABLE READ");
-        modeFlags |= flagConsistency;
         return true;
     }
     if (matches(cursor, "SERIALIZABLE")) {
         claim(kindIsolation, "SERIALIZABLE");
+        modeFlags |= flagConsistency;
         return true;
     }
     return false;

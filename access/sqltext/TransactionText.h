@@ -36,7 +36,7 @@ public:
     static constexpr int maxReservingTables = 256;
     static constexpr int maxLockTimeout = 65535;
 
-    // `lockTimeoutItem`: the server takes the lock-timeout TPB item (major version 2).
+    // `lockTimeoutItem`: the server takes the lock-timeout TPB item (major version 2 on).
     ParamTransactionParser(bool isDeclare, bool lockTimeoutItem);
 
     // Parses the text at the cursor (just after TRANSACTION) into `record`, `local` and

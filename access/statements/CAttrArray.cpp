@@ -101,15 +101,18 @@ void CAttrArray::loadAttributes(IscStatement* statement, const char* relationNam
 
 int CAttrArray::getPrecisionInternal() const
 {
+    // The longest text of one element: the digits of the type's extreme value with its sign,
+    // and a decimal point when the column has a scale.
     bool scaled = subType == 1 || subType == 2;
+    int point = scaled && arrayDesc.array_desc_scale != 0 ? 1 : 0;
     switch (elementType) {
     case blr_short:
-        return scaled ? 4 : 5;
+        return 6 + point;   // -32768
     case blr_long:
-        return scaled ? 9 : 10;
+        return 11 + point;  // -2147483648
     case blr_quad:
     case blr_int64:
-        return 18;
+        return 20 + point;  // -9223372036854775808
     case blr_float:
         return 24;
     case blr_d_float:
@@ -121,6 +124,8 @@ int CAttrArray::getPrecisionInternal() const
         return 13;
     case blr_timestamp:
         return 24;
+    case blr_bool:
+        return 5;  // false
     default:
         return arrayDesc.array_desc_length;
     }

@@ -220,6 +220,14 @@ bool computedNumber(DatabaseMetaData& m, int infoType, SQLUINTEGER& number)
         return answer(m.getMaxUserNameLength());
     case SQL_CATALOG_LOCATION:
         return answer(m.isCatalogAtStart() ? SQL_CL_START : SQL_CL_END);
+    case SQL_STRING_FUNCTIONS:
+    case SQL_NUMERIC_FUNCTIONS:
+    case SQL_TIMEDATE_FUNCTIONS:
+    case SQL_SYSTEM_FUNCTIONS:
+    case SQL_TIMEDATE_ADD_INTERVALS:
+    case SQL_TIMEDATE_DIFF_INTERVALS:
+        // The functions whose escapes the translation turns into SQL the server runs.
+        return answer(m.getScalarFunctionBitmask(infoType));
     case SQL_SQL_CONFORMANCE:
         return answer(m.supportsANSI92FullSQL()           ? SQL_SC_SQL92_FULL
                       : m.supportsANSI92IntermediateSQL() ? SQL_SC_SQL92_INTERMEDIATE

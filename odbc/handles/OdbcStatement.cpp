@@ -5,6 +5,7 @@
 #include "access/statements/InternalStatement.h"
 #include "access/statements/ResultSet.h"
 #include "access/statements/StatementMetaData.h"
+#include "odbc/convert/OdbcConvert.h"
 #include "odbc/handles/OdbcConnection.h"
 #include "odbc/handles/OdbcDesc.h"
 #include "odbc/handles/OdbcEnv.h"
@@ -62,7 +63,10 @@ OdbcStatement::OdbcStatement(OdbcConnection* connection, int number)
       bookmarkIndicator(0),
       maxRows(0),
       maxLength(0),
-      prepared(false)
+      prepared(false),
+      rowsetStart(0),
+      rowsInRowset(0),
+      rowInRowset(0)
 {
     // The server statement first: when it cannot be had nothing else has been made.
     statement = connection->connection->createInternalStatement();
@@ -74,7 +78,7 @@ OdbcStatement::OdbcStatement(OdbcConnection* connection, int number)
     ipd = connection->allocDescriptor(odtImplementationParameter);
     cursorName.Format("SQL_CUR%d", number);
     listBindIn = new ListBindColumn(bindListSize);
-    // The conversion engine of the statement is made here, between the two lists.
+    convert = new OdbcConvert(this, &isCatalogResultSet);
     listBindOut = new ListBindColumn(bindListSize);
 }
 
@@ -104,6 +108,7 @@ OdbcStatement::~OdbcStatement()
     delete listBindOut;
     delete listBindGetData;
     delete auxiliaryStatement;
+    delete convert;
 }
 
 OdbcConnection* OdbcStatement::getConnection()
@@ -327,11 +332,6 @@ SQLRETURN OdbcStatement::sqlMoreResults()
 }
 
 // --- the frame of column and parameter bindings ---
-
-void OdbcStatement::rebindColumn()
-{
-    // Column binding completes here the bindings of the ARD's defined, unbound records.
-}
 
 void OdbcStatement::releaseBindings()
 {

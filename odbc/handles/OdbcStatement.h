@@ -22,6 +22,7 @@
 
 #include <atomic>
 
+#include "odbc/convert/OdbcConvert.h"
 #include "odbc/handles/CBindColumn.h"
 #include "odbc/handles/OdbcObject.h"
 
@@ -38,7 +39,7 @@ class OdbcConnection;
 class OdbcConvert;
 class OdbcDesc;
 
-class OdbcStatement : public OdbcObject {
+class OdbcStatement : public OdbcObject, public ConvertRowSource {
 public:
     typedef SQLRETURN (OdbcStatement::*ExecutionStrategy)();
     typedef bool (MorvexLibrary::ResultSet::*FetchStep)();
@@ -184,8 +185,29 @@ public:
     // An application descriptor is being deleted: it stops being this statement's ARD or APD.
     void descriptorDeleted(OdbcDesc* descriptor);
 
+    // --- results (OdbcStatementColumns.cpp, OdbcStatementFetch.cpp, OdbcStatementScroll.cpp) ---
+    SQLRETURN sqlBindCol(int column, int targetType, SQLPOINTER targetValue, SQLLEN bufferLength,
+                         SQLLEN* strLenOrInd);
+    SQLRETURN sqlFetch();
+    SQLRETURN sqlFetchScroll(int orientation, SQLLEN offset);
+    SQLRETURN sqlExtendedFetch(int orientation, SQLLEN offset, SQLULEN* rowCount,
+                               SQLUSMALLINT* rowStatusArray);
+    SQLRETURN sqlGetData(int column, int targetType, SQLPOINTER targetValue, SQLLEN bufferLength,
+                         SQLLEN* strLenOrInd);
+    // Only SQL_POSITION, on a row of the rowset in hand; adds to the diagnostics.
+    SQLRETURN sqlSetPos(SQLSETPOSIROW row, int operation, int lockType);
+    // Binds one ARD record to its column and chooses its conversion; false when the pair has
+    // none.
+    bool bindOutputColumn(int column, DescRecord* appRecord);
+    // Inserts or replaces the binding of that number in listBindOut.
+    void addBindColumn(int column, DescRecord* implRecord, DescRecord* appRecord);
+
     bool isStaticCursor() const;
     unsigned int getCurrentFetched() const { return currentFetched; }
+    // What the piecewise readers ask of the rows they read.
+    unsigned int rowCounter() const override { return currentFetched; }
+    bool rowsFromStaticCursor() const override { return staticCursorInUse; }
+    MorvexLibrary::Statement* serverStatement() override { return *this; }
     operator MorvexLibrary::Statement*();
     MorvexLibrary::StatementMetaData* getStatementMetaDataIRD();
     // The ODBC version the application declared on its environment.
@@ -248,8 +270,42 @@ public:
     SQLULEN maxRows;
     SQLULEN maxLength;
     bool prepared;  // a text was prepared: a server statement or a driver command
+    SQLULEN rowsetStart;   // 0-based first row of the static cursor's rowset in hand
+    SQLULEN rowsInRowset;  // rows the last fetch delivered (0: no row in hand)
+    SQLULEN rowInRowset;   // 0-based row of the rowset that SQLGetData reads (SQLSetPos)
 
 private:
+    // The conversions' target offsets during one fetch: they point at these cells until the
+    // object ends.
+    struct RowOffsets {
+        explicit RowOffsets(OdbcConvert* convert);
+        ~RowOffsets();
+        RowOffsets(const RowOffsets&) = delete;
+        RowOffsets& operator=(const RowOffsets&) = delete;
+        OdbcConvert* convert;
+        SQLLEN data = 0;
+        SQLLEN indicator = 0;
+    };
+    bool getSchemaFetchData() const;
+    void startFetching(int mode);
+    SQLRETURN fetchData();
+    SQLRETURN sqlFetchScrollCursorStatic(int orientation, SQLLEN offset);
+    SQLRETURN deliverStaticRowset(SQLLEN start, bool beforeStartWarning, SQLLEN rows,
+                                  SQLLEN rowsetSize, SQLULEN* rowsFetched);
+    void setRowsetStart(SQLLEN start);
+    // Runs the conversions of the bound columns into row `row` of the rowset: 0, 1 (a value
+    // cut) or -1 (a value refused).
+    int returnRow(SQLULEN row, RowOffsets& cells);
+    // The records just posted by a conversion learn their row (in the rowset) and column.
+    void markConversionRecords(SQLULEN row, int column);
+    // The bookmark `bookmark` + 1 into bound column 0, in row `row` of the rowset.
+    void setZeroColumn(SQLULEN row, RowOffsets& cells, int bookmark);
+    // The status entries after the delivered rows, and the rowset's result.
+    SQLRETURN finishRowset(SQLULEN delivered, SQLULEN failed, SQLULEN rowsetSize);
+    void prepareBookmarkColumn(DescRecord* appRecord);
+    void removeBindColumn(int column);
+    int prepareGetData(int column, DescRecord* appRecord);
+
     // The strategy to run now: a modifying statement runs row by row over the parameter set
     // size in force at execution.
     ExecutionStrategy currentStrategy() const;

@@ -228,6 +228,46 @@ TEST_F(EndToEndTest, GetInfoAndGetFunctionsAnswer)
     EXPECT_EQ(SQL_TRUE, supported);
 }
 
+// Through the driver manager the escapes become SQL of the connected server (a server of
+// major version 3 here) and SQLGetInfo announces what they run as.
+TEST_F(EndToEndTest, EscapesAndFunctionBitmasksFollowTheServer)
+{
+    ASSERT_EQ(SQL_SUCCESS, connect("durode_a"));
+    SQLCHAR out[256];
+    SQLINTEGER length = 0;
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLNativeSql(dbc, sqlText("select {fn DAYOFYEAR({d '2024-02-01'})}, {fn LTRIM(a)} "
+                                        "from t"),
+                           SQL_NTS, out, sizeof out, &length));
+    EXPECT_STREQ("select  (1 + extract(yearday from date '2024-02-01')), TRIM(LEADING FROM a) "
+                 "from t",
+                 reinterpret_cast<char*>(out));
+
+    struct Case {
+        SQLUSMALLINT type;
+        SQLUINTEGER present, absent;
+    } cases[] = {
+        {SQL_STRING_FUNCTIONS, SQL_FN_STR_LTRIM | SQL_FN_STR_LENGTH, SQL_FN_STR_SOUNDEX},
+        {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_LOG | SQL_FN_NUM_TRUNCATE, 0},
+        {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFYEAR | SQL_FN_TD_TIMESTAMPADD, 0},
+        {SQL_SYSTEM_FUNCTIONS, SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL, 0},
+        {SQL_TIMEDATE_ADD_INTERVALS, SQL_FN_TSI_DAY | SQL_FN_TSI_QUARTER, 0},
+    };
+    for (const Case& c : cases) {
+        alignas(8) unsigned char cell[8];
+        std::memset(cell, fill, sizeof cell);
+        SQLSMALLINT written = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(dbc, c.type, cell, sizeof cell, &written)) << c.type;
+        SQLUINTEGER mask = 0;
+        std::memcpy(&mask, cell, sizeof mask);
+        EXPECT_EQ(4, written) << c.type;
+        EXPECT_EQ(c.present, mask & c.present) << c.type;
+        EXPECT_EQ(0u, mask & c.absent) << c.type;
+        for (size_t n = sizeof mask; n < sizeof cell; ++n)
+            EXPECT_EQ(fill, cell[n]) << c.type;
+    }
+}
+
 TEST_F(EndToEndTest, AttributesThroughTheDriverManager)
 {
     ASSERT_EQ(SQL_SUCCESS, connect("durode_a"));

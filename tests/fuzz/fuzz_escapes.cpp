@@ -49,9 +49,9 @@ char* closingBrace(char* p)
     return nullptr;
 }
 
-// Every escape from the last "{" backwards, as the statement translation runs them, in a
-// buffer with `room` spare bytes.
-void escapes(const char* text, size_t length, size_t room)
+// Every escape from the last "{" backwards, as the statement translation runs them for a
+// server of this profile, in a buffer with `room` spare bytes.
+void escapes(const char* text, size_t length, size_t room, const ServerProfile& server)
 {
     std::vector<char> buffer(length + 1 + room);
     memcpy(buffer.data(), text, length);
@@ -65,7 +65,7 @@ void escapes(const char* text, size_t length, size_t room)
                 ++cursor;
             for (int i = 0; i < 2 && *cursor; ++i)
                 ++cursor;
-            supportFn.translateNativeFunction(cursor, start, limit);
+            supportFn.translateNativeFunction(cursor, start, limit, server);
             if (strlen(base) >= buffer.size())
                 abort();
             char* brace = closingBrace(cursor);
@@ -108,7 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The rewriting and the parser read NUL-terminated text: up to the first NUL.
     size_t length = strnlen(text, size);
     size_t room = size ? data[0] % 64 : 0;
-    escapes(text, length, room);
+    // The forms of the older servers and those of the rich built-ins, with a character width.
+    ServerProfile server;
+    server.version = size && (data[0] & 64) ? serverVersion(3, 0) : serverVersion(1, 5);
+    server.bytesPerCharacter = size && (data[0] & 128) ? 4 : 1;
+    escapes(text, length, room, server);
     transactionText(text, length, size && (data[size - 1] & 1));
     return 0;
 }

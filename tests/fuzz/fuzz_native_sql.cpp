@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.quoteChar = (flags & 1) ? '"' : '\0';
     settings.autoQuote = (flags & 2) != 0;
     settings.useSchema = (flags & 4) != 0;
+    // The server the escapes are written for (these bits also size a tight buffer below).
+    settings.server.version = (flags & 0x10) ? serverVersion(3, 0) : serverVersion(1, 5);
+    settings.server.dialect = (flags & 0x20) ? 1 : 3;
+    settings.server.bytesPerCharacter = (flags & 0x40) ? 4 : 1;
 
     // The text exactly as given, in a block of its own size: no terminator after it.
     size_t length = size - 1;

@@ -1,6 +1,7 @@
 // Dynamic SQL calls: allocate, prepare, describe, execute, fetch, free, cursor names
 // and statement information, answered from the statement scripts.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcServerSql.h"
 
 #include <cstring>
 
@@ -295,6 +296,8 @@ extern "C" ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
     entry->sql = text;
     std::shared_ptr<SqlScript> script = findSqlScript(call.st(), text);
     if (script->statementType == 0) return call.fail(syntaxError(text));
+    Vector serverError;
+    if (!serverPrepare(call.st(), entry->db, text, script, serverError)) return call.fail(serverError);
     if (sqlda && !validSqlda(sqlda)) return call.fail(sqldaError());
     entry->script = script;
     entry->prepared = true;

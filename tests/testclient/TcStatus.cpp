@@ -70,6 +70,7 @@ const KnownCode knownCodes[] = {
     {isc_dsql_field_err, -206, "Column unknown"},
     {isc_dsql_relation_err, -204, "Table unknown"},
     {isc_dsql_procedure_err, -204, "Procedure unknown"},
+    {isc_dsql_function_err, -804, "Function unknown"},
     {isc_dsql_token_unk_err, -104, "Token unknown - line @1, column @2"},
     {isc_conn_lost, -902, "connection lost to database"},
     {isc_unique_key_violation, -803, "violation of PRIMARY or UNIQUE KEY constraint \"@1\" on table \"@2\""},

@@ -35,14 +35,15 @@ const char columnsBody[] =
     "cast (fld.rdb$field_name as varchar(31)) as type_name,\n\tcast (fld.rdb$collation_id as "
     "integer) as column_size,\n\tcast (fld.rdb$character_set_id as integer) as buffer_length,\n\t"
     "cast (fld.rdb$field_scale as smallint) as decimal_digits,\n\tfld.rdb$field_scale as "
-    "num_prec_radix,\n\trfr.rdb$null_flag as nullable,\n\tcast (NULL as char(10)) as remarks,\n\t"
+    "num_prec_radix,\n\trfr.rdb$null_flag as nullable,\n\tcast (NULL as varchar(255)) as remarks,\n\t"
     "cast (rfr.rdb$field_name as varchar(512)) as column_def,\n\tfld.rdb$field_type as "
     "SQL_DATA_TYPE,\n\tfld.rdb$field_sub_type as SQL_DATETIME_SUB,\n\t10 as CHAR_OCTET_LENGTH,\n\t"
     "10 as ordinal_position,\n\tcast ('YES' as varchar(3)) as IS_NULLABLE,\n\t"
     "fld.rdb$character_length as char_len,\n\tfld.rdb$default_source as f_def_source,\n\t"
     "fld.rdb$dimensions as array_dim,\n\tfld.rdb$null_flag as null_flag,\n\t"
     "rfr.rdb$field_position as column_position,\n\tfld.rdb$field_length as column_length,\n\t"
-    "fld.rdb$field_precision as column_precision,\n\trfr.rdb$default_source as column_def\n"
+    "fld.rdb$field_precision as column_precision,\n\trfr.rdb$default_source as column_def,\n\t"
+    "rfr.rdb$description as remarks_blob\n"
     "from rdb$relation_fields rfr, rdb$fields fld, rdb$relations tbl\nwhere "
     "rfr.rdb$field_source = fld.rdb$field_name\n\tand rfr.rdb$relation_name = "
     "tbl.rdb$relation_name\n";
@@ -66,7 +67,7 @@ std::vector<TcColumn> columnsQueryColumns()
             smallintColumn("DECIMAL_DIGITS"),
             smallintColumn("NUM_PREC_RADIX", "RDB$FIELDS"),
             smallintColumn("NULLABLE", "RDB$RELATION_FIELDS"),
-            charColumn("REMARKS", 10),
+            varcharColumn("REMARKS", 255),
             varcharColumn("COLUMN_DEF", 512),
             smallintColumn("SQL_DATA_TYPE", "RDB$FIELDS"),
             smallintColumn("SQL_DATETIME_SUB", "RDB$FIELDS"),
@@ -80,7 +81,8 @@ std::vector<TcColumn> columnsQueryColumns()
             smallintColumn("COLUMN_POSITION", "RDB$RELATION_FIELDS"),
             smallintColumn("COLUMN_LENGTH", "RDB$FIELDS"),
             smallintColumn("COLUMN_PRECISION", "RDB$FIELDS"),
-            textBlobColumn("COLUMN_DEF", "RDB$RELATION_FIELDS")};
+            textBlobColumn("COLUMN_DEF", "RDB$RELATION_FIELDS"),
+            textBlobColumn("REMARKS_BLOB", "RDB$RELATION_FIELDS")};
 }
 
 // One relation field as the system tables hold it (null texts are SQL NULL), and the 14 shown
@@ -100,12 +102,13 @@ struct FieldCase {
     const char* ownDefault;
     int dimensions;
     Row expected;  // DATA_TYPE .. IS_NULLABLE, without ORDINAL_POSITION
+    const char* description = nullptr;  // the column's comment (rdb$description)
 };
 
 const char* const NUL = nullptr;
 const std::string N = null();
 
-// The 26 query columns of one field at a position, in text form.
+// The 27 query columns of one field at a position, in text form.
 std::vector<const char*> fieldRow(const FieldCase& c, int position, std::vector<std::string>& keep)
 {
     keep = {"",
@@ -147,7 +150,8 @@ std::vector<const char*> fieldRow(const FieldCase& c, int position, std::vector<
             keep[11].c_str(),
             keep[12].c_str(),
             c.precision,
-            c.ownDefault};
+            c.ownDefault,
+            c.description};
 }
 
 // Scripts the column query with one row per field, in order; returns the script.
@@ -200,49 +204,51 @@ std::vector<FieldCase> everyKindOfField()
         {"ID", 8, 0, NUL, NUL, 0, 4, NUL, "1", NUL, NUL, "DEFAULT 0", 0,
          {"4", "INTEGER", "10", "4", "0", "10", "0", N, "0", "4", N, N, "NO"}},
         {"PRICE", 7, 1, NUL, NUL, -2, 2, "4", NUL, NUL, NUL, NUL, 0,
-         {"2", "NUMERIC", "4", "6", "2", "10", "1", N, "NULL", "2", N, N, "YES"}},
+         {"2", "NUMERIC", "4", "6", "2", "10", "1", N, N, "2", N, N, "YES"}},
         {"AMOUNT", 27, 0, NUL, NUL, -2, 8, NUL, NUL, NUL, NUL, NUL, 0,
-         {"2", "NUMERIC", "15", "17", "2", "10", "1", N, "NULL", "2", N, N, "YES"}},
+         {"2", "NUMERIC", "15", "17", "2", "10", "1", N, N, "2", N, N, "YES"}},
         {"RATE", 16, 2, NUL, NUL, -3, 8, "10", NUL, NUL, NUL, NUL, 0,
-         {"3", "DECIMAL", "10", "20", "3", "10", "1", N, "NULL", "3", N, N, "YES"}},
+         {"3", "DECIMAL", "10", "20", "3", "10", "1", N, N, "3", N, N, "YES"}},
         {"FLAG", 14, 0, "1", "1", 0, 1, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-6", "TINYINT", "3", "1", "0", "10", "1", N, "NULL", "-6", N, N, "YES"}},
+         {"-6", "TINYINT", "3", "1", "0", "10", "1", N, N, "-6", N, N, "YES"}},
         {"CODE", 14, 0, "10", "3", 0, 30, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-8", "CHAR", "10", "30", N, N, "1", N, "NULL", "-8", N, "30", "YES"}},
+         {"-8", "CHAR", "10", "30", N, N, "1", N, N, "-8", N, "30", "YES"}},
         {"WIDE", 37, 0, "10", "4", 0, 40, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-9", "VARCHAR", "10", "40", N, N, "1", N, "NULL", "-9", N, "40", "YES"}},
+         {"-9", "VARCHAR", "10", "40", N, N, "1", N, N, "-9", N, "40", "YES"}},
         {"KANA", 37, 0, "20", "5", 0, 40, NUL, NUL, NUL, NUL, NUL, 0,
-         {"12", "VARCHAR", "40", "40", N, N, "1", N, "NULL", "12", N, "40", "YES"}},
+         {"12", "VARCHAR", "40", "40", N, N, "1", N, N, "12", N, "40", "YES"}},
         {"LABEL", 37, 0, "10", "0", 0, 10, NUL, NUL, NUL, "DEFAULT 'abc'", NUL, 0,
-         {"12", "VARCHAR", "10", "10", N, N, "1", N, "abc", "12", N, "10", "YES"}},
+         {"12", "VARCHAR", "10", "10", N, N, "1", "The label", "'abc'", "12", N, "10", "YES"},
+         "The label"},
         {"INITIAL", 14, 0, "1", "0", 0, 1, NUL, NUL, NUL, NUL, NUL, 0,
-         {"1", "CHAR", "1", "1", N, N, "1", N, "NULL", "1", N, "1", "YES"}},
+         {"1", "CHAR", "1", "1", N, N, "1", N, N, "1", N, "1", "YES"}},
         {"BORN", 12, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0,
-         {"91", "DATE", "10", "6", N, N, "1", N, "NULL", "9", "1", N, "YES"}},
+         {"91", "DATE", "10", "6", N, N, "1", N, N, "9", "1", N, "YES"}},
         {"AT", 13, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0,
-         {"92", "TIME", "13", "6", "4", N, "1", N, "NULL", "9", "2", N, "YES"}},
+         {"92", "TIME", "13", "6", "4", N, "1", N, N, "9", "2", N, "YES"}},
         {"STAMP", 35, 0, NUL, NUL, 0, 8, NUL, NUL, NUL, NUL, NUL, 0,
-         {"93", "TIMESTAMP", "24", "16", "4", N, "1", N, "NULL", "9", "3", N, "YES"}},
+         {"93", "TIMESTAMP", "24", "16", "4", N, "1", N, N, "9", "3", N, "YES"}},
         {"NOTES", 261, 1, NUL, "3", 0, 8, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-1", "BLOB SUB_TYPE TEXT", "2147483647", "2147483647", N, N, "1", N, "NULL", "-1", N,
+         {"-1", "BLOB SUB_TYPE TEXT", "2147483647", "2147483647", N, N, "1", N, N, "-1", N,
           N, "YES"}},
         {"PHOTO", 261, 0, NUL, NUL, 0, 8, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-4", "BLOB SUB_TYPE 0", "2147483647", "2147483647", N, N, "1", N, "NULL", "-4", N,
+         {"-4", "BLOB SUB_TYPE 0", "2147483647", "2147483647", N, N, "1", N, N, "-4", N,
           N, "YES"}},
         {"RATIO", 10, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0,
-         {"7", "FLOAT", "24", "4", N, "2", "1", N, "NULL", "7", N, N, "YES"}},
+         {"7", "FLOAT", "24", "4", N, "2", "1", N, N, "7", N, N, "YES"}},
         {"WEIGHT", 27, 0, NUL, NUL, 0, 8, NUL, NUL, NUL, NUL, NUL, 0,
-         {"8", "DOUBLE PRECISION", "53", "8", N, "2", "1", N, "NULL", "8", N, N, "YES"}},
+         {"8", "DOUBLE PRECISION", "53", "8", N, "2", "1", N, N, "8", N, N, "YES"}},
         {"BIG", 16, 0, NUL, NUL, 0, 8, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-5", "BIGINT", "18", "20", "0", "10", "1", N, "NULL", "-5", N, N, "YES"}},
+         {"-5", "BIGINT", "18", "20", "0", "10", "1", N, N, "-5", N, N, "YES"}},
         {"ACTIVE", 23, 0, NUL, NUL, 0, 1, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-7", "BOOLEAN", "1", "1", "0", "10", "1", N, "NULL", "-7", N, N, "YES"}},
+         {"-7", "BOOLEAN", "1", "1", "0", "10", "1", N, N, "-7", N, N, "YES"}},
         // A column on a NOT NULL domain cannot hold NULL either.
         {"STATE", 37, 0, "2", "0", 0, 2, NUL, NUL, "1", NUL, NUL, 0,
-         {"12", "VARCHAR", "2", "2", N, N, "0", N, "NULL", "12", N, "2", "NO"}},
+         {"12", "VARCHAR", "2", "2", N, N, "0", N, N, "12", N, "2", "NO"}},
+        // The longest text of an INTEGER[1:10]: braces, 9 commas, 10 signed values of 11
+        // characters.
         {"SCORES", 8, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 1,
-         {"12", "INTEGER[1:10]", "111", "111", "0", "10", "1", N, "NULL", "12", N, "111",
-          "YES"}},
+         {"12", "INTEGER[1:10]", "121", "121", N, N, "1", N, N, "12", N, "121", "YES"}},
     };
     // clang-format on
 }
@@ -363,8 +369,9 @@ TEST_F(ColumnsCatalogTest, EveryKindOfColumnIsRewrittenForOdbc3)
     int lookup = client().tc_find_call("isc_array_lookup_bounds", 1);
     EXPECT_EQ(client().callString(lookup, 0), "EMPLOYEE");
     EXPECT_EQ(client().callString(lookup, 1), "SCORES");
-    // Each default source was read once, by the rewrite; the stored rows keep no blobs.
-    EXPECT_EQ(calls("isc_open_blob2"), 2);
+    // Each default source and the description were read once, by the rewrite; the stored rows
+    // keep no blobs.
+    EXPECT_EQ(calls("isc_open_blob2"), 3);
 }
 
 TEST_F(ColumnsCatalogTest, DateAndTimeCodesFollowTheApplicationsOdbcVersion)
@@ -378,15 +385,15 @@ TEST_F(ColumnsCatalogTest, DateAndTimeCodesFollowTheApplicationsOdbcVersion)
         int version;
         std::vector<Row> expected;  // DATA_TYPE .. IS_NULLABLE of the three fields
     };
-    const Row odbc3Date = {"91", "DATE", "10", "6", N, N, "1", N, "NULL", "9", "1", N, "YES"};
-    const Row odbc3Time = {"92", "TIME", "13", "6", "4", N, "1", N, "NULL", "9", "2", N, "YES"};
-    const Row odbc3Stamp = {"93", "TIMESTAMP", "24", "16", "4", N, "1", N, "NULL", "9", "3", N,
+    const Row odbc3Date = {"91", "DATE", "10", "6", N, N, "1", N, N, "9", "1", N, "YES"};
+    const Row odbc3Time = {"92", "TIME", "13", "6", "4", N, "1", N, N, "9", "2", N, "YES"};
+    const Row odbc3Stamp = {"93", "TIMESTAMP", "24", "16", "4", N, "1", N, N, "9", "3", N,
                             "YES"};
     const std::vector<Case> cases = {
         {2,
-         {{"9", "DATE", "10", "6", N, N, "1", N, "NULL", "9", "1", N, "YES"},
-          {"10", "TIME", "13", "6", "4", N, "1", N, "NULL", "9", "2", N, "YES"},
-          {"11", "TIMESTAMP", "24", "16", "4", N, "1", N, "NULL", "9", "3", N, "YES"}}},
+         {{"9", "DATE", "10", "6", N, N, "1", N, N, "9", "1", N, "YES"},
+          {"10", "TIME", "13", "6", "4", N, "1", N, N, "9", "2", N, "YES"},
+          {"11", "TIMESTAMP", "24", "16", "4", N, "1", N, N, "9", "3", N, "YES"}}},
         {3, {odbc3Date, odbc3Time, odbc3Stamp}},
         {380, {odbc3Date, odbc3Time, odbc3Stamp}},
     };
@@ -404,23 +411,33 @@ TEST_F(ColumnsCatalogTest, DateAndTimeCodesFollowTheApplicationsOdbcVersion)
     }
 }
 
-TEST_F(ColumnsCatalogTest, DefaultSourcesLoseTheKeywordAndTheQuotesOfATextLiteral)
+// COLUMN_DEF as ODBC has it: the default as declared (a text with its quotes), the word NULL
+// for DEFAULT NULL, SQL NULL when the column and its domain have no default, TRUNCATED when
+// it does not fit the column. The system tables hold the source as declared.
+TEST_F(ColumnsCatalogTest, DefaultValuesAsDeclared)
 {
     struct Case {
         const char* ownDefault;
         const char* domainDefault;
         std::string expected;
     };
+    const std::string longText(600, 'x');
+    const std::string longDefault = "DEFAULT '" + longText + "'";
     const std::vector<Case> cases = {
-        {"DEFAULT 'abc'", nullptr, "abc"},
+        {"DEFAULT 'abc'", nullptr, "'abc'"},
         {"DEFAULT 0", "DEFAULT 1", "0"},
-        {nullptr, "DEFAULT 'x y'", "x y"},
-        {nullptr, nullptr, "NULL"},
-        {"DEFAULT   'it''s'   ", nullptr, "it''s"},
+        {nullptr, "DEFAULT 'x y'", "'x y'"},
+        {nullptr, nullptr, N},
+        {"DEFAULT   'it''s'   ", nullptr, "'it''s'"},
         {"DEFAULT ''", nullptr, "''"},
         {"default CURRENT_TIMESTAMP", nullptr, "CURRENT_TIMESTAMP"},
         {"DEFAULT NULL", nullptr, "NULL"},
+        // The column's own DEFAULT NULL overrides its domain's default.
+        {"DEFAULT NULL", "DEFAULT 'dom'", "NULL"},
+        {"DEFAULT\n\t-1.5\n", nullptr, "-1.5"},
+        {"DEFAULT 'a  b'", nullptr, "'a  b'"},
         {"DEFAULT", nullptr, ""},
+        {longDefault.c_str(), nullptr, "TRUNCATED"},
     };
     std::vector<FieldCase> fields;
     for (const Case& c : cases)
@@ -434,11 +451,31 @@ TEST_F(ColumnsCatalogTest, DefaultSourcesLoseTheKeywordAndTheQuotesOfATextLitera
         EXPECT_EQ(rows[i][12], cases[i].expected) << i;
 }
 
+// REMARKS carries the column's description, cut to the 255 bytes of the catalog column.
+TEST_F(ColumnsCatalogTest, RemarksCarryTheColumnsDescription)
+{
+    const std::string longComment(2000, 'c');
+    std::vector<FieldCase> fields = {
+        {"A", 8, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0, {}, "Customer number"},
+        {"B", 8, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0, {}, nullptr},
+        {"C", 8, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0, {}, longComment.c_str()},
+        {"D", 8, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0, {}, ""},
+    };
+    scriptFields(columnsSql("", ""), fields);
+    CatalogHolder set(metaData()->getColumns(nullptr, nullptr, nullptr, nullptr));
+    Rows rows = storedRows(set.get());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][11], "Customer number");
+    EXPECT_EQ(rows[1][11], N);
+    EXPECT_EQ(rows[2][11], longComment.substr(0, 255));
+    EXPECT_EQ(rows[3][11], "");
+}
+
 TEST_F(ColumnsCatalogTest, SchemaColumnShowsTheOwnerOnlyInSchemaModes)
 {
     const std::vector<FieldCase> fields = {
         {"ID", 8, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0,
-         {"4", "INTEGER", "10", "4", "0", "10", "1", N, "NULL", "4", N, N, "YES"}}};
+         {"4", "INTEGER", "10", "4", "0", "10", "1", N, N, "4", N, N, "YES"}}};
     for (const char* mode : {"0", "1", "2"}) {
         open({{"useSchema", mode}});
         scriptFields(columnsSql("", ""), fields);
@@ -548,13 +585,19 @@ TEST_F(ColumnsCatalogTest, ArrayAttributesGiveTheTypeTextAndTheTextRoom)
         int textLength;
     };
     const std::vector<Case> cases = {
-        {blr_long, 4, 0, 0, {{1, 10}}, "INTEGER[1:10]", 111},
-        {blr_long, 4, -2, 1, {{1, 10}}, "NUMERIC(9,2)[1:10]", 101},
-        {blr_long, 4, -2, 1, {{0, 4}}, "NUMERIC(9,2)[0:4]", 51},
+        // Braces and commas, and per element its longest text: -2147483648, and a decimal
+        // point when the column has a scale.
+        {blr_long, 4, 0, 0, {{1, 10}}, "INTEGER[1:10]", 11 + 10 * 11},
+        {blr_long, 4, -2, 1, {{1, 10}}, "NUMERIC(9,2)[1:10]", 11 + 10 * 12},
+        {blr_long, 4, -2, 1, {{0, 4}}, "NUMERIC(9,2)[0:4]", 6 + 5 * 12},
+        {blr_short, 2, 0, 0, {{1, 3}}, "SMALLINT[1:3]", 4 + 3 * 6},
+        {blr_int64, 8, 0, 0, {{1, 2}}, "BIGINT[1:2]", 3 + 2 * 20},
+        {blr_int64, 8, -4, 1, {{1, 2}}, "NUMERIC(18,4)[1:2]", 3 + 2 * 21},
+        {blr_bool, 1, 0, 0, {{1, 2}}, "BOOLEAN[1:2]", 3 + 2 * 5},
         {blr_text, 5, 0, 0, {{0, 2}, {1, 4}}, "CHAR(5)[0:2,1:4]", 12 + 1 + 24 + 5 * 12},
         {blr_text, 1, 0, 1, {{1, 2}}, "CHAR CHARACTER SET OCTETS[1:2]", 3 + 4 + 2},
         {blr_varying, 8, 0, 0, {{1, 3}}, "VARCHAR(8)[1:3]", 4 + 6 + 24},
-        {blr_short, 2, -1, 2, {{1, 2}}, "DECIMAL(4,1)[1:2]", 3 + 8},
+        {blr_short, 2, -1, 2, {{1, 2}}, "DECIMAL(4,1)[1:2]", 3 + 2 * 7},
         {blr_double, 8, 0, 0, {{1, 1}}, "DOUBLE PRECISION[1:1]", 2 + 53},
         {blr_sql_date, 4, 0, 0, {{1, 2}}, "DATE[1:2]", 3 + 20},
         {blr_timestamp, 8, 0, 0, {{1, 2}}, "TIMESTAMP[1:2]", 3 + 48},
@@ -703,7 +746,8 @@ const char specialColumnsBody[] =
     "varchar(31)) as type_name,\n\t0 as column_size,\n\t0 as buffer_length,\n\t0 as "
     "decimal_digits,\n\tf.rdb$field_type as pseudo_column,\n\trel.rdb$constraint_type,\n\t"
     "i.rdb$index_id,\n\tf.rdb$field_length as column_length,\n\tf.rdb$field_scale as "
-    "column_digits,\n\tf.rdb$field_precision as column_precision,\n\tf.rdb$field_sub_type\nfrom "
+    "column_digits,\n\tf.rdb$field_precision as column_precision,\n\tf.rdb$field_sub_type,\n\t"
+    "f.rdb$character_length as char_len,\n\tf.rdb$character_set_id as charset_id\nfrom "
     "rdb$fields f\n\tjoin rdb$relation_fields rfr\n\t\ton rfr.rdb$field_source = "
     "f.rdb$field_name\n\tjoin rdb$relations tbl\n\t\ton rfr.rdb$relation_name = "
     "tbl.rdb$relation_name\n\tjoin rdb$indices i\n\t\ton rfr.rdb$relation_name = "
@@ -731,7 +775,9 @@ std::vector<TcColumn> specialColumnsColumns()
             smallintColumn("COLUMN_LENGTH", "RDB$FIELDS"),
             smallintColumn("COLUMN_DIGITS", "RDB$FIELDS"),
             smallintColumn("COLUMN_PRECISION", "RDB$FIELDS"),
-            smallintColumn("RDB$FIELD_SUB_TYPE", "RDB$FIELDS")};
+            smallintColumn("RDB$FIELD_SUB_TYPE", "RDB$FIELDS"),
+            smallintColumn("CHAR_LEN", "RDB$FIELDS"),
+            smallintColumn("CHARSET_ID", "RDB$FIELDS")};
 }
 
 // One index segment of the query, and the 8 shown columns the catalog reports for it.
@@ -745,6 +791,8 @@ struct SegmentCase {
     const char* constraintType;
     int indexId;
     Row expected;  // DATA_TYPE .. DECIMAL_DIGITS
+    const char* characterLength = nullptr;
+    const char* characterSet = nullptr;
 };
 
 int scriptSegments(const std::string& sql, const std::vector<SegmentCase>& segments)
@@ -760,8 +808,8 @@ int scriptSegments(const std::string& sql, const std::vector<SegmentCase>& segme
         std::vector<const char*> values = {
             type.c_str(), name.c_str(), type.c_str(), name.c_str(), "0", "0", "0", type.c_str(),
             s.constraintType ? constraint.c_str() : nullptr, id.c_str(), length.c_str(),
-            scale.c_str(), s.precision, sub.c_str()};
-        EXPECT_EQ(client().tc_sql_add_row_text(script.id(), values.data(), 14), 0);
+            scale.c_str(), s.precision, sub.c_str(), s.characterLength, s.characterSet};
+        EXPECT_EQ(client().tc_sql_add_row_text(script.id(), values.data(), 16), 0);
     }
     return script.id();
 }
@@ -858,6 +906,60 @@ TEST_F(SpecialColumnsTest, RowVersionColumnsAreDescribedWithoutRows)
     // The unique index's segments are not read; the query's transaction is over.
     EXPECT_EQ(calls("isc_dsql_fetch"), 0);
     expectOwnTransactionCommitted(mark);
+}
+
+// A key column is the same type of the same size in the special-column catalog as in the
+// column catalog: a CHAR(4) of a Unicode set counts 4 characters in 16 bytes in both.
+TEST_F(SpecialColumnsTest, SegmentsAreTypedAsTheColumnCatalogTypesThem)
+{
+    struct Key {
+        const char* name;
+        int fieldType, length;
+        const char* characterLength;
+        const char* characterSet;
+        int scale;
+        const char* precision;
+        int subType;
+        Row expected;  // DATA_TYPE, TYPE_NAME, COLUMN_SIZE, BUFFER_LENGTH, DECIMAL_DIGITS
+    };
+    // clang-format off
+    const std::vector<Key> keys = {
+        {"CODE", 14, 16, "4", "4", 0, NUL, 0, {"-8", "CHAR", "4", "16", N}},
+        {"TAG", 37, 30, "10", "3", 0, NUL, 0, {"-9", "VARCHAR", "10", "30", N}},
+        {"LABEL", 37, 10, "10", "53", 0, NUL, 0, {"12", "VARCHAR", "10", "10", N}},
+        {"KANA", 14, 10, "5", "5", 0, NUL, 0, {"1", "CHAR", "10", "10", N}},
+        {"AMOUNT", 8, 4, NUL, NUL, -2, "9", 1, {"2", "NUMERIC", "9", "11", "2"}},
+    };
+    // clang-format on
+    std::vector<FieldCase> fields;
+    std::vector<SegmentCase> segments;
+    for (const Key& key : keys) {
+        fields.push_back({key.name, key.fieldType, key.subType, key.characterLength,
+                          key.characterSet, key.scale, key.length, key.precision, "1", NUL, NUL,
+                          NUL, 0, {}});
+        segments.push_back({key.name, key.fieldType, key.subType, key.length, key.scale,
+                            key.precision, "PRIMARY KEY", 1, key.expected, key.characterLength,
+                            key.characterSet});
+    }
+    scriptFields(columnsSql("", " and  rfr.rdb$relation_name = 'EMPLOYEE'\n"), fields);
+    scriptSegments(std::string(specialColumnsBody) +
+                       "\t\tand  rfr.rdb$relation_name = 'EMPLOYEE'\n" + specialColumnsOrder,
+                   segments);
+
+    Rows columns;
+    {
+        CatalogHolder set(metaData()->getColumns(nullptr, nullptr, "EMPLOYEE", nullptr));
+        columns = storedRows(set.get());
+    }
+    CatalogHolder set(metaData()->specialColumns(nullptr, nullptr, "EMPLOYEE", 1, 0));
+    Rows special = storedRows(set.get());
+    expectRows(special, expectedSegments(segments, segments.size()));
+    ASSERT_EQ(columns.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        Row fromColumns(columns[i].begin() + 4, columns[i].begin() + 9);
+        Row fromSpecial(special[i].begin() + 2, special[i].begin() + 7);
+        EXPECT_EQ(fromSpecial, fromColumns) << keys[i].name;
+    }
 }
 
 // The primary-key question

@@ -247,7 +247,9 @@ const char procedureColumnsSelect[] =
     "\tcast ( pp.rdb$parameter_number + 1 as integer) as ordinal_position,\n"
     "\tcast ('YES' as varchar(3)) as is_nullable,\n"
     "\tf.rdb$field_precision as column_precision,\n"
-    "\tf.rdb$description as remarks_blob\n"
+    "\tf.rdb$description as remarks_blob,\n"
+    "\tf.rdb$character_length as char_len,\n"
+    "\tf.rdb$character_set_id as charset_id\n"
     "from rdb$procedure_parameters pp, rdb$fields f, rdb$procedures p\n"
     "where pp.rdb$field_source = f.rdb$field_name and p.rdb$procedure_name = "
     "pp.rdb$procedure_name\n";
@@ -310,17 +312,21 @@ struct Parameter {
     int scale;
     const char* precision;    // nullptr: NULL
     const char* description;  // nullptr: NULL
+    const char* characterLength = nullptr;  // texts: characters, and their character set
+    const char* characterSet = nullptr;
 };
 
 const Parameter parameters[] = {
     {"ID", 0, 0, 8, 0, 4, 0, "0", nullptr},
     {"RATE", 0, 1, 8, 1, 4, -2, "9", "the rate"},
-    {"NAME", 0, 2, 37, 0, 80, 0, nullptr, nullptr},
+    // VARCHAR(20) in UTF8: 20 characters in 80 bytes.
+    {"NAME", 0, 2, 37, 0, 80, 0, nullptr, nullptr, "20", "4"},
     {"DAY", 0, 3, 12, 0, 4, 0, nullptr, nullptr},
     {"TOTAL", 1, 0, 27, 0, 8, 0, nullptr, nullptr},
     {"STAMP", 1, 1, 35, 0, 8, 0, nullptr, nullptr},
     {"NOTE", 1, 2, 261, 1, 8, 0, nullptr, nullptr},
     {"AMOUNT", 1, 3, 16, 2, 8, -4, "18", nullptr},
+    {"LABEL", 1, 4, 14, 0, 5, 0, nullptr, nullptr, "5", "0"},
 };
 
 std::vector<TcColumn> procedureColumnsColumns()
@@ -338,7 +344,8 @@ std::vector<TcColumn> procedureColumnsColumns()
             smallint("SQL_DATA_TYPE"),           smallint("SQL_DATETIME_SUB"),
             integerColumn("CHAR_OCTET_LENGTH"),  integerColumn("ORDINAL_POSITION"),
             varcharColumn("IS_NULLABLE", 3),     smallint("COLUMN_PRECISION"),
-            textBlobColumn("REMARKS_BLOB", "RDB$FIELDS")};
+            textBlobColumn("REMARKS_BLOB", "RDB$FIELDS"), smallint("CHAR_LEN"),
+            smallint("CHARSET_ID")};
 }
 
 void scriptParameters(const std::string& sql, bool inputsOnlyRows)
@@ -354,11 +361,15 @@ void scriptParameters(const std::string& sql, bool inputsOnlyRows)
                         padded("ORDER_TOTAL"), length, "", std::to_string(p.scale), "10", "1", "",
                         "", std::to_string(p.fieldType), std::to_string(p.subType), length,
                         std::to_string(p.number + 1), "YES", p.precision ? p.precision : "",
-                        p.description ? p.description : ""});
-        std::vector<bool> null(21, false);
+                        p.description ? p.description : "",
+                        p.characterLength ? p.characterLength : "",
+                        p.characterSet ? p.characterSet : ""});
+        std::vector<bool> null(23, false);
         null[8] = null[12] = null[13] = true;
         null[19] = p.precision == nullptr;
         null[20] = p.description == nullptr;
+        null[21] = p.characterLength == nullptr;
+        null[22] = p.characterSet == nullptr;
         nulls.push_back(null);
     }
     scriptQuery(sql, procedureColumnsColumns(), rows, nulls);
@@ -369,7 +380,8 @@ TEST_F(ProcedureCatalogTest, ProcedureColumnRowsAreRewritten)
     const std::string schema = padded("SYSDBA"), procedure = padded("ORDER_TOTAL");
     const std::string maxLength = "2147483647";
     // PROCEDURE_CAT .. REMARKS, then COLUMN_DEF .. IS_NULLABLE for ODBC 3. COLUMN_SIZE is the
-    // size of the type, as the column catalog reports it, not the storage length.
+    // size of the type, as the column catalog reports it, not the storage length: a Unicode
+    // text counts its characters, and CHAR_OCTET_LENGTH its bytes.
     auto row = [&](const char* name, const char* kind, const char* type, const char* typeName,
                    const std::string& size, const char* buffer, const std::string& digits,
                    const std::string& radix, const std::string& remarks,
@@ -381,13 +393,14 @@ TEST_F(ProcedureCatalogTest, ProcedureColumnRowsAreRewritten)
     const Rows odbc3 = {
         row("ID", "1", "4", "INTEGER", "10", "4", "0", "10", N, "4", N, N, "1"),
         row("RATE", "1", "2", "NUMERIC", "9", "11", "2", "10", "the rate", "2", N, N, "2"),
-        row("NAME", "1", "12", "VARCHAR", "80", "80", N, N, N, "12", N, "80", "3"),
+        row("NAME", "1", "-9", "VARCHAR", "20", "80", N, N, N, "-9", N, "80", "3"),
         row("DAY", "1", "91", "DATE", "10", "6", N, N, N, "9", "1", N, "4"),
         row("TOTAL", "4", "8", "DOUBLE PRECISION", "53", "8", "0", "2", N, "8", N, N, "1"),
         row("STAMP", "4", "93", "TIMESTAMP", "24", "16", "4", "10", N, "9", "3", N, "2"),
         row("NOTE", "4", "-1", "LONG VARCHAR", maxLength, "2147483647", N, N, N, "-1", N,
             maxLength, "3"),
         row("AMOUNT", "4", "3", "DECIMAL", "18", "20", "4", "10", N, "3", N, N, "4"),
+        row("LABEL", "4", "1", "CHAR", "5", "5", N, N, N, "1", N, "5", "5"),
     };
     Rows odbc2;
     for (size_t r = 0; r < 4; ++r)

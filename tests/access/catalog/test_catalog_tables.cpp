@@ -59,7 +59,7 @@ std::string tablesQuery(const std::string& catalog, const std::string& condition
 }
 
 const char catalogListSelect[] =
-    "' as varchar(31)) as table_cat,\n"
+    "' as varchar(255)) as table_cat,\n"
     "cast (NULL as varchar(31)) as table_schem,\n"
     "cast (NULL as varchar(31)) as table_name,\n"
     "cast (NULL as varchar(13)) as table_type,\n"
@@ -251,7 +251,7 @@ TEST_F(CatalogTablesTest, EnumerationFormsCarryNoOrderClause)
     const std::vector<bool> onlyType = {true, true, true, false, true};
     const Case cases[] = {
         {"catalog list: the data-source name", "%", "", nullptr, {},
-         std::string("select cast( 'Books") + catalogListSelect, listColumns(31),
+         std::string("select cast( 'Books") + catalogListSelect, listColumns(255),
          {{"Books", "", "", "", ""}}, {onlyCatalog}, {{"Books", N, N, N, N}}},
         {"schema list: the distinct owners, shown whatever the schema mode", "", "%", "", {},
          schemaListQuery, listColumns(7),
@@ -280,6 +280,37 @@ TEST_F(CatalogTablesTest, EnumerationFormsCarryNoOrderClause)
         expectRows(storedRows(set.get()), c.expected);
         expectOwnTransactionCommitted(mark);
     }
+}
+
+// A data-source name as long as ODBC allows (32 characters) fits the catalog column: the
+// server does not refuse the literal, and the one row names the data source whole.
+TEST_F(CatalogTablesTest, TheLongestDataSourceNameFitsTheCatalogList)
+{
+    const std::string dsn(32, 'D');
+    open({{"dsn", dsn}});
+    const std::string sql = "select cast( '" + dsn + catalogListSelect;
+    scriptQuery(sql, listColumns(255), {{dsn, "", "", "", ""}},
+                {{false, true, true, true, true}});
+    CatalogHolder set(tables("%", "", nullptr));
+    EXPECT_EQ(lastPreparedSql(), sql);
+    expectRows(storedRows(set.get()), {{dsn, N, N, N, N}});
+
+    // The server refuses a literal longer than the column it is cast to, as it refused the
+    // catalog list when its column held 31 characters.
+    std::string narrow = sql;
+    narrow.replace(narrow.find("varchar(255)"), 12, "varchar(31)");
+    scriptQuery(narrow, listColumns(31), {{dsn, "", "", "", ""}},
+                {{false, true, true, true, true}});
+    auto* statement =
+        static_cast<MorvexLibrary::IscStatement*>(connection->createStatement());
+    statement->prepareStatement(narrow.c_str());
+    SQLError error = attachtest::expectSqlError([&] {
+        statement->execute();
+        CatalogHolder rows(statement->getResultSet());
+        rows->next();
+    });
+    EXPECT_EQ(error.getQmcode(), isc_arith_except);
+    statement->release();
 }
 
 TEST_F(CatalogTablesTest, ARefusedQueryFailsTheCatalog)

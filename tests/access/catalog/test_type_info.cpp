@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -39,9 +40,10 @@ Row typeRow(const std::string& name, const std::string& dataType, const std::str
             maximumScale, sqlDataType, datetimeSub, radix, N};
 }
 
-// The 22 rows for an ODBC version and the sizes of the three character rows.
-Rows expectedTypes(bool odbc3, const std::string& charSize, const std::string& varcharSize,
-                   const std::string& textSize)
+// The 22 rows for an ODBC version and the sizes of the three character rows, in the order of
+// the driver's table.
+Rows storedTypes(bool odbc3, const std::string& charSize, const std::string& varcharSize,
+                 const std::string& textSize)
 {
     const std::string date = odbc3 ? "91" : "9", time = odbc3 ? "92" : "10",
                       stamp = odbc3 ? "93" : "11";
@@ -75,6 +77,17 @@ Rows expectedTypes(bool odbc3, const std::string& charSize, const std::string& v
         typeRow("TIMESTAMP", stamp, "24", "{ts'", "'}", N, "0", "2", N, N, "0", "4", "9", "3", N),
     };
     // clang-format on
+}
+
+// The rows as the application reads them: ordered by DATA_TYPE.
+Rows expectedTypes(bool odbc3, const std::string& charSize, const std::string& varcharSize,
+                   const std::string& textSize)
+{
+    Rows rows = storedTypes(odbc3, charSize, varcharSize, textSize);
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& left, const Row& right) {
+        return std::stoi(left[1]) < std::stoi(right[1]);
+    });
+    return rows;
 }
 
 // The current row as a reader sees it: each value at its column's offset from the data offset.
@@ -153,6 +166,31 @@ TEST(TypeInfoTest, AllTypesForEachOdbcVersionAndCharacterWidth)
     }
 }
 
+// ODBC returns the types ordered by DATA_TYPE; the codes of the date and time types, and so
+// their place, follow the application's version.
+TEST(TypeInfoTest, RowsComeInDataTypeOrder)
+{
+    const std::vector<std::string> odbc3 = {"-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3",
+                                            "-2",  "-1", "1",  "2",  "3",  "4",  "5",  "6",
+                                            "7",   "8",  "12", "91", "92", "93"};
+    const std::vector<std::string> odbc2 = {"-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3",
+                                            "-2",  "-1", "1",  "2",  "3",  "4",  "5",  "6",
+                                            "7",   "8",  "9",  "10", "11", "12"};
+    for (int version : {3, 2, 380}) {
+        TypesResultSet set(0, version, 1);
+        std::vector<std::string> codes;
+        for (const Row& row : fetchAll(set))
+            codes.push_back(row[1]);
+        EXPECT_EQ(codes, version == 2 ? odbc2 : odbc3) << version;
+    }
+    // The first row is the wide text blob, the one before the dates the VARCHAR row.
+    TypesResultSet set(0, 3, 1);
+    Rows rows = fetchAll(set);
+    EXPECT_EQ(rows.front()[0], "BLOB SUB_TYPE TEXT CHARACTER SET UNICODE_FSS");
+    EXPECT_EQ(rows[18][0], "VARCHAR");
+    EXPECT_EQ(rows.back()[0], "TIMESTAMP");
+}
+
 TEST(TypeInfoTest, ARequestedTypeReturnsItsOneRow)
 {
     struct Case {
@@ -188,7 +226,7 @@ TEST(TypeInfoTest, ARequestedTypeReturnsItsOneRow)
     TypesResultSet text(-1, 3, 1);
     Rows rows = fetchAll(text);
     ASSERT_EQ(rows.size(), 1u);
-    expectRows(rows, {expectedTypes(true, "32767", "32765", "2147483647")[2]});
+    expectRows(rows, {storedTypes(true, "32767", "32765", "2147483647")[2]});
 }
 
 TEST(TypeInfoTest, DescribesNineteenColumnsAndKeepsNoRowsForTheValuePath)

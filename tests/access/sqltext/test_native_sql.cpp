@@ -157,26 +157,37 @@ protected:
 
 TEST_F(SqlTranslationTest, LiteralJoinAndLikeEscapes)
 {
+    // Date, time and timestamp literals are the server's typed literals.
     check({
         {"SELECT * FROM T WHERE D = {d '2004-01-31'}", 1,
-         "SELECT * FROM T WHERE D =  '2004-01-31'"},
-        {"SELECT {D '2004-01-31'} FROM T", 1, "SELECT  '2004-01-31' FROM T"},
-        {"SELECT {t '10:00:00'} FROM T", 1, "SELECT  '10:00:00' FROM T"},
+         "SELECT * FROM T WHERE D = date '2004-01-31'"},
+        {"SELECT {D '2004-01-31'} FROM T", 1, "SELECT date '2004-01-31' FROM T"},
+        {"SELECT {t '10:00:00'} FROM T", 1, "SELECT time '10:00:00' FROM T"},
         {"SELECT {ts '2004-01-31 10:00:00'} FROM T", 1,
-         "SELECT  '2004-01-31 10:00:00' FROM T"},
+         "SELECT timestamp '2004-01-31 10:00:00' FROM T"},
         {"SELECT {TS'2004-01-31 10:00:00'} FROM T", 1,
-         "SELECT '2004-01-31 10:00:00' FROM T"},
-        {"SELECT {  d '2004-01-31'} FROM T", 1, "SELECT  '2004-01-31' FROM T"},
+         "SELECT timestamp '2004-01-31 10:00:00' FROM T"},
+        {"SELECT {  d '2004-01-31'} FROM T", 1, "SELECT date '2004-01-31' FROM T"},
         {"SELECT * FROM {oj T1 LEFT OUTER JOIN T2 ON T1.A = T2.A}", 1,
          "SELECT * FROM  T1 LEFT OUTER JOIN T2 ON T1.A = T2.A"},
         {"SELECT * FROM {OJ T1 LEFT OUTER JOIN T2 ON T1.A = T2.A} WHERE 1 = 1", 1,
          "SELECT * FROM  T1 LEFT OUTER JOIN T2 ON T1.A = T2.A WHERE 1 = 1"},
         // the literal's "}" is no end of the escape
-        {"SELECT {d '2004-01-31}'} FROM T", 1, "SELECT  '2004-01-31}' FROM T"},
+        {"SELECT {d '2004-01-31}'} FROM T", 1, "SELECT date '2004-01-31}' FROM T"},
         // {escape}: only the braces go
         {"SELECT * FROM T WHERE A LIKE 'a\\_%' {escape '\\'}", 1,
          "SELECT * FROM T WHERE A LIKE 'a\\_%' escape '\\'"},
     });
+    // Dialect 1 has no typed literals: the text stays a character string.
+    NativeSqlSettings dialect1;
+    dialect1.server.dialect = 1;
+    check({
+        {"SELECT * FROM T WHERE D = {d '2004-01-31'}", 1,
+         "SELECT * FROM T WHERE D =  '2004-01-31'"},
+        {"SELECT {TS'2004-01-31 10:00:00'} FROM T", 1, "SELECT '2004-01-31 10:00:00' FROM T"},
+        {"SELECT {t '10:00:00'} FROM T", 1, "SELECT  '10:00:00' FROM T"},
+    },
+          dialect1);
 }
 
 TEST_F(SqlTranslationTest, ScalarFunctionsAndNestedEscapes)
@@ -187,9 +198,9 @@ TEST_F(SqlTranslationTest, ScalarFunctionsAndNestedEscapes)
         {"SELECT {fn FOO(x)} FROM T", 1, "SELECT FOO(x) FROM T"},
         {"SELECT {fn UCASE({fn LCASE(x)})} FROM T", 1, "SELECT UPPER(LOWER(x)) FROM T"},
         {"SELECT {fn CONCAT({fn UCASE(a)}, {d '2004-01-31'})} FROM T", 1,
-         "SELECT CONCAT(UPPER(a),  '2004-01-31') FROM T"},
+         "SELECT CONCAT(UPPER(a), date '2004-01-31') FROM T"},
         {"SELECT {fn UCASE(a)}, {fn LCASE(b)} FROM T WHERE D = {d '2004-01-31'}", 1,
-         "SELECT UPPER(a), LOWER(b) FROM T WHERE D =  '2004-01-31'"},
+         "SELECT UPPER(a), LOWER(b) FROM T WHERE D = date '2004-01-31'"},
         {"SELECT {fn MONTH({fn CURDATE()})} FROM T", 1,
          "SELECT  extract(month from  cast('now' as date)) FROM T"},
         {"SELECT {fn UCASE('}')} FROM T", 1, "SELECT UPPER('}') FROM T"},
@@ -219,7 +230,7 @@ TEST_F(SqlTranslationTest, ProcedureCalls)
         {"{call \"Mixed Name\"(1)}", 1, "execute procedure \"Mixed Name\"(1)"},
         {"{call \"IT'S\"(1)}", 1, "execute procedure \"IT'S\"(1)"},
         {"{call P(1, {fn UCASE('x')})}", 1, "execute procedure P(1, UPPER('x'))"},
-        {"{call P(1, {d '2004-01-31'}, 3)}", 2, "execute procedure P(1,  '2004-01-31')"},
+        {"{call P(1, {d '2004-01-31'}, 3)}", 2, "execute procedure P(1, date '2004-01-31')"},
         {"  {call P(1, 2)} ", 1, "execute procedure P(1, 2) "},
     });
     EXPECT_EQ("P", host.asked.front());
@@ -385,7 +396,7 @@ TEST_F(SqlTranslationTest, IdentifierQuoting)
         {"select {fn UCase(MyCol)} from T", 1, "select UPPER(\"MyCol\") from T"},
         {"select {Fn Now()} from T", 1, "select  cast('now' as timestamp) from T"},
         {"select a from T where d = {D '2004-01-31'}", 1,
-         "select a from T where d =  '2004-01-31'"},
+         "select a from T where d = date '2004-01-31'"},
         {"{Call P(MyVar)}", 1, "execute procedure P(\"MyVar\")"},
     }, quoting());
     // Without automatic quoting, or without a quote character, nothing is quoted.
@@ -501,7 +512,7 @@ TEST_F(SqlTranslationTest, LengthsAndArguments)
     // A null output length is allowed.
     char out[64];
     EXPECT_EQ(1, translateNativeSql({}, host, "{d '2004-01-31'}", 16, out, sizeof out, nullptr));
-    EXPECT_STREQ(" '2004-01-31'", out);
+    EXPECT_STREQ("date '2004-01-31'", out);
 
     for (auto bad : {std::make_pair(-1, 64), std::make_pair(3, 0), std::make_pair(3, -5)})
         EXPECT_THROW(translateNativeSql({}, host, "abc", bad.first, out, bad.second, nullptr),

@@ -23,7 +23,9 @@ using namespace attachtest;
 namespace {
 
 const char databasePath[] = "/data/ref.db";
+const char version1Text[] = "LI-V1.5.6.5026 Quenmora 1.5";
 const char version2Text[] = "XY-V2.1.7.55 Quenmora 2.1";
+const char version3Text[] = "LI-V3.0.11.33637 Quenmora 3.0";
 
 constexpr bool set = false;
 constexpr bool declare = true;
@@ -39,14 +41,16 @@ protected:
             connection->release();
     }
 
-    void open(bool version2 = false)
+    // A connection to a server that reports this version text (the library's default, a
+    // server of major version 3, when null).
+    void open(const char* versionText = nullptr)
     {
         if (connection)
             connection->release();
         client().tc_reset();
-        if (version2) {
-            Bytes data = {1, static_cast<unsigned char>(strlen(version2Text))};
-            data.insert(data.end(), version2Text, version2Text + strlen(version2Text));
+        if (versionText) {
+            Bytes data = {1, static_cast<unsigned char>(strlen(versionText))};
+            data.insert(data.end(), versionText, versionText + strlen(versionText));
             client().tc_set_info_item(isc_info_qm_server_version, data.data(),
                                       static_cast<int>(data.size()));
         }
@@ -121,14 +125,16 @@ TEST_F(TransactionStatementTest, EachOptionGivesItsParameterBlock)
         {"SNAPSHOT", {3, 9, 2, 6}},
         {"SNAPSHOT TABLE", {3, 9, 1, 6}},
         {"SNAPSHOT TABLE STABILITY", {3, 9, 1, 6}},
-        {"REPEATABLE READ", {3, 9, 1, 6}},
-        {"SERIALIZABLE", {3, 9, 2, 6}},
+        // As the connection's isolation attribute: repeatable read is the snapshot,
+        // serializable the table-stability snapshot.
+        {"REPEATABLE READ", {3, 9, 2, 6}},
+        {"SERIALIZABLE", {3, 9, 1, 6}},
         {"ISOLATION LEVEL READ COMMITTED", {3, 9, 15, 6, 17}},
         {"ISOLATION SNAPSHOT TABLE STABILITY", {3, 9, 1, 6}},
-        {"ISOLATION LEVEL SERIALIZABLE", {3, 9, 2, 6}},
+        {"ISOLATION LEVEL SERIALIZABLE", {3, 9, 1, 6}},
+        {"ISOLATION LEVEL REPEATABLE READ", {3, 9, 2, 6}},
         {"NO WAIT", {3, 9, 2, 7}},
         {"WAIT", {3, 9, 2, 6}},
-        {"WAIT LOCK TIMEOUT 30", {3, 9, 2, 6}},  // no lock-timeout item below version 2
         {"AUTOCOMMIT", {3, 9, 2, 6}},
         {"NO_AUTO_UNDO", {3, 9, 2, 6, 20}},
         {"READ ONLY ISOLATION LEVEL READ COMMITTED NO RECORD_VERSION NO WAIT", {3, 8, 15, 7, 18}},
@@ -154,20 +160,30 @@ TEST_F(TransactionStatementTest, EachOptionGivesItsParameterBlock)
     }
 }
 
-TEST_F(TransactionStatementTest, LockTimeoutOnAVersion2Server)
+// Every server from major version 2 on takes the lock timeout; an older one gets none.
+TEST_F(TransactionStatementTest, LockTimeoutFromVersion2On)
 {
-    const TpbCase cases[] = {
-        {"WAIT LOCK TIMEOUT 30", {3, 9, 2, 6, 21, 2, 30, 0}},
-        {"WAIT LOCK TIMEOUT 10 READ ONLY", {3, 8, 2, 6, 21, 2, 10, 0}},
-        {"WAIT LOCK TIMEOUT 300 READ COMMITTED", {3, 9, 15, 6, 21, 2, 44, 1, 17}},
-        {"WAIT LOCK TIMEOUT 65535", {3, 9, 2, 6, 21, 2, 255, 255}},
-        {"WAIT LOCK TIMEOUT 0", {3, 9, 2, 6}},
-        {"NO WAIT", {3, 9, 2, 7}},
+    struct Case {
+        const char* version;
+        const char* text;
+        Bytes tpb;
+    } cases[] = {
+        {version1Text, "WAIT LOCK TIMEOUT 30", {3, 9, 2, 6}},
+        {version1Text, "WAIT LOCK TIMEOUT 30 READ COMMITTED", {3, 9, 15, 6, 17}},
+        {version2Text, "WAIT LOCK TIMEOUT 30", {3, 9, 2, 6, 21, 2, 30, 0}},
+        {version2Text, "WAIT LOCK TIMEOUT 10 READ ONLY", {3, 8, 2, 6, 21, 2, 10, 0}},
+        {version2Text, "WAIT LOCK TIMEOUT 300 READ COMMITTED", {3, 9, 15, 6, 21, 2, 44, 1, 17}},
+        {version2Text, "WAIT LOCK TIMEOUT 65535", {3, 9, 2, 6, 21, 2, 255, 255}},
+        {version2Text, "WAIT LOCK TIMEOUT 0", {3, 9, 2, 6}},
+        {version2Text, "NO WAIT", {3, 9, 2, 7}},
+        {version3Text, "WAIT LOCK TIMEOUT 30", {3, 9, 2, 6, 21, 2, 30, 0}},
+        {version3Text, "SERIALIZABLE WAIT LOCK TIMEOUT 5", {3, 9, 1, 6, 21, 2, 5, 0}},
+        {nullptr, "WAIT LOCK TIMEOUT 30", {3, 9, 2, 6, 21, 2, 30, 0}},
     };
-    for (const TpbCase& c : cases) {
-        open(true);
+    for (const Case& c : cases) {
+        open(c.version);
         EXPECT_EQ(run(c.text, set), -5) << c.text;
-        EXPECT_EQ(connectionTpb(), c.tpb) << c.text;
+        EXPECT_EQ(connectionTpb(), c.tpb) << c.text << " on " << (c.version ? c.version : "3.0");
     }
 }
 

@@ -144,9 +144,27 @@ struct Computed {
     SQLUINTEGER number;
 };
 
+// The scalar functions whose escapes become SQL that a server runs, by its version.
+const SQLUINTEGER timeDateOfEveryServer =
+    SQL_FN_TD_CURRENT_DATE | SQL_FN_TD_CURRENT_TIME | SQL_FN_TD_CURRENT_TIMESTAMP |
+    SQL_FN_TD_CURDATE | SQL_FN_TD_CURTIME | SQL_FN_TD_NOW | SQL_FN_TD_DAYOFMONTH |
+    SQL_FN_TD_DAYOFWEEK | SQL_FN_TD_DAYOFYEAR | SQL_FN_TD_HOUR | SQL_FN_TD_MINUTE |
+    SQL_FN_TD_MONTH | SQL_FN_TD_SECOND | SQL_FN_TD_YEAR | SQL_FN_TD_EXTRACT;
+const SQLUINTEGER version3Strings = 0xFFFFFFu & ~(SQL_FN_STR_SOUNDEX | SQL_FN_STR_DIFFERENCE);
+const SQLUINTEGER version3Numeric = 0xFFFFFFu;
+const SQLUINTEGER version3TimeDate = 0x1FFFFFu;
+const SQLUINTEGER version3System = SQL_FN_SYS_USERNAME | SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL;
+const SQLUINTEGER version3Intervals = 0x1FFu;
+
 const std::map<int, Computed>& defaultComputedAnswers()
 {
     static const std::map<int, Computed> answers = {
+        {SQL_STRING_FUNCTIONS, {nullptr, version3Strings}},
+        {SQL_NUMERIC_FUNCTIONS, {nullptr, version3Numeric}},
+        {SQL_TIMEDATE_FUNCTIONS, {nullptr, version3TimeDate}},
+        {SQL_SYSTEM_FUNCTIONS, {nullptr, version3System}},
+        {SQL_TIMEDATE_ADD_INTERVALS, {nullptr, version3Intervals}},
+        {SQL_TIMEDATE_DIFF_INTERVALS, {nullptr, version3Intervals}},
         {SQL_MAX_DRIVER_CONNECTIONS, {nullptr, 32767}},
         {SQL_DATA_SOURCE_NAME, {"Books", 0}},
         {SQL_SERVER_NAME, {"host1", 0}},
@@ -394,8 +412,7 @@ TEST_F(GetInfoTest, TableValuesOfEachClass)
         {SQL_ODBC_API_CONFORMANCE, 2, 1},
         {SQL_MAX_CONCURRENT_ACTIVITIES, 2, 0},
         {SQL_FETCH_DIRECTION, 4, 0xBF},
-        {SQL_TIMEDATE_FUNCTIONS, 4, 1974079},
-        {SQL_NUMERIC_FUNCTIONS, 4, 0xBFEFF},
+        {SQL_CONVERT_FUNCTIONS, 4, SQL_FN_CVT_CONVERT | SQL_FN_CVT_CAST},
         {SQL_CONVERT_CHAR, 4, 0x2F9FF},
         {SQL_CONVERT_TIMESTAMP, 4, 0x3C487},
         {SQL_ALTER_TABLE, 4, 0x99EB},
@@ -624,6 +641,52 @@ TEST_F(GetInfoTest, TheServerNameIsAskedOnceAndKept)
     // The kept name answers from now on, whatever the server would say.
     odbc->serverName = "kept";
     EXPECT_EQ("kept", get(SQL_SERVER_NAME).text());
+}
+
+// The function bitmasks follow the server the connection reports: a function is announced
+// where its escape becomes SQL of that server's built-ins.
+TEST_F(GetInfoTest, FunctionBitmasksFollowTheServerVersion)
+{
+    struct Case {
+        const char* version;  // the server-version item's text; null: the default (3.0)
+        SQLUINTEGER strings, numeric, timeDate, system, intervals;
+    } cases[] = {
+        {"LI-V1.5.6.5026 Quenmora 1.5", SQL_FN_STR_UCASE, 0, timeDateOfEveryServer,
+         SQL_FN_SYS_USERNAME | SQL_FN_SYS_IFNULL, 0},
+        {"LI-V2.0.7.13318 Quenmora 2.0",
+         SQL_FN_STR_UCASE | SQL_FN_STR_LCASE | SQL_FN_STR_BIT_LENGTH | SQL_FN_STR_CHAR_LENGTH |
+             SQL_FN_STR_CHARACTER_LENGTH | SQL_FN_STR_OCTET_LENGTH,
+         0, timeDateOfEveryServer, SQL_FN_SYS_USERNAME | SQL_FN_SYS_IFNULL, 0},
+        {"LI-V2.5.9.27139 Quenmora 2.5", version3Strings, version3Numeric, version3TimeDate,
+         version3System, version3Intervals},
+        {nullptr, version3Strings, version3Numeric, version3TimeDate, version3System,
+         version3Intervals},
+    };
+    for (const Case& c : cases) {
+        attachtest::client().tc_reset();
+        if (c.version) {
+            Bytes item{1, static_cast<unsigned char>(strlen(c.version))};
+            item.insert(item.end(), c.version, c.version + strlen(c.version));
+            attachtest::client().tc_set_info_item(isc_info_qm_server_version, item.data(),
+                                                  static_cast<int>(item.size()));
+        }
+        if (odbc->connection) {
+            odbc->connection->close();
+            odbc->connection = nullptr;
+        }
+        open();
+        SCOPED_TRACE(c.version ? c.version : "3.0");
+        EXPECT_EQ(c.strings, get(SQL_STRING_FUNCTIONS, 0).number<SQLUINTEGER>());
+        EXPECT_EQ(c.numeric, get(SQL_NUMERIC_FUNCTIONS, 0).number<SQLUINTEGER>());
+        EXPECT_EQ(c.timeDate, get(SQL_TIMEDATE_FUNCTIONS, 0).number<SQLUINTEGER>());
+        EXPECT_EQ(c.system, get(SQL_SYSTEM_FUNCTIONS, 0).number<SQLUINTEGER>());
+        EXPECT_EQ(c.intervals, get(SQL_TIMEDATE_ADD_INTERVALS, 0).number<SQLUINTEGER>());
+        EXPECT_EQ(c.intervals, get(SQL_TIMEDATE_DIFF_INTERVALS, 0).number<SQLUINTEGER>());
+        // Read with a 16-bit buffer as every 32-bit item.
+        Answer low = get(SQL_STRING_FUNCTIONS, 2);
+        EXPECT_EQ(2, low.length);
+        EXPECT_EQ(static_cast<SQLUSMALLINT>(c.strings), low.number<SQLUSMALLINT>());
+    }
 }
 
 TEST_F(GetInfoTest, ServerVersionAnswers)
