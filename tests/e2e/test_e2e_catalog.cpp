@@ -9,8 +9,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,9 @@ protected:
                                              reinterpret_cast<SQLPOINTER>(version), 0));
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc));
         std::string in = endtoend::driverConnectString("/data/catalog.db");
-        ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(dbc, nullptr, sqlText(in.c_str()), SQL_NTS,
-                                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))
+        // An ODBC 2 application is told that the driver is an ODBC 3 one (a warning).
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, sqlText(in.c_str()), SQL_NTS,
+                                                   nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
             << states(SQL_HANDLE_DBC, dbc);
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))
             << states(SQL_HANDLE_DBC, dbc);
@@ -68,7 +71,14 @@ protected:
 
     void TearDown() override { disconnect(); }
 
-    std::string stmtStates() { return states(SQL_HANDLE_STMT, stmt); }
+    // The statement's records, with their messages.
+    std::string stmtStates()
+    {
+        std::string out;
+        for (const endtoend::Diagnostic& record : endtoend::diagnostics(SQL_HANDLE_STMT, stmt))
+            out += record.state + " " + record.message + "\n";
+        return out;
+    }
 
     std::vector<std::string> columnNames()
     {
@@ -106,6 +116,8 @@ protected:
             rows.push_back(row);
         }
         EXPECT_EQ(SQL_NO_DATA, answer) << stmtStates();
+        // Done with the result, as applications are before they use the statement again.
+        EXPECT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
         return rows;
     }
 
@@ -154,9 +166,9 @@ TEST_F(EndToEndCatalogTest, TablesOfEveryKind)
                                         "REMARKS"}),
               columnNames());
     EXPECT_EQ(3, rowCount());
-    expectRows({{"", N, pad("RDB$RELATIONS"), "SYSTEM TABLE", N},
-                {"", N, pad("ITEMS"), "TABLE", "Things we sell"},
-                {"", N, pad("ITEM_VIEW"), "VIEW", N}},
+    expectRows({{"", N, "RDB$RELATIONS", "SYSTEM TABLE", N},
+                {"", N, "ITEMS", "TABLE", "Things we sell"},
+                {"", N, "ITEM_VIEW", "VIEW", N}},
                fetchAll());
     EXPECT_NE(std::string::npos,
               lastPrepared().find("tbl.rdb$relation_name like '%' ESCAPE '\\'"));
@@ -176,9 +188,11 @@ TEST_F(EndToEndCatalogTest, TablesOfEveryKind)
     ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, sqlText(""), SQL_NTS, sqlText("%"), SQL_NTS,
                                      sqlText(""), SQL_NTS, nullptr, 0))
         << stmtStates();
-    expectRows({{N, pad("BOB"), N, N, N}, {N, pad("SYSDBA"), N, N, N}}, fetchAll());
+    expectRows({{N, "BOB", N, N, N}, {N, "SYSDBA", N, N, N}}, fetchAll());
 
-    cs::script(client(), {"as varchar(31)) as table_cat,\ncast (NULL", cs::tableTypes().columns},
+    cs::script(client(),
+               {"as varchar(255)) as table_cat,\ncast (NULL as varchar(31)) as table_schem",
+                cs::tableTypes().columns},
                {{"", nullptr, nullptr, nullptr, nullptr}});
     ASSERT_EQ(SQL_SUCCESS, SQLTables(stmt, sqlText("%"), SQL_NTS, sqlText(""), SQL_NTS,
                                      sqlText(""), SQL_NTS, nullptr, 0))
@@ -207,18 +221,18 @@ TEST_F(EndToEndCatalogTest, ColumnsOfATable)
         {"ID", "8", "0", nullptr, nullptr, "0", "4", nullptr, "1", "DEFAULT 0",
          {"4", "INTEGER", "10", "4", "0", "10", "0", N, "0", "4", N, N, "NO"}},
         {"PRICE", "8", "1", nullptr, nullptr, "-2", "4", "9", nullptr, nullptr,
-         {"2", "NUMERIC", "9", "11", "2", "10", "1", N, "NULL", "2", N, N, "YES"}},
+         {"2", "NUMERIC", "9", "11", "2", "10", "1", N, N, "2", N, N, "YES"}},
         {"NAME", "37", "0", "20", "4", "0", "80", nullptr, nullptr, "DEFAULT 'none'",
-         {"-9", "VARCHAR", "20", "80", N, N, "1", N, "none", "-9", N, "80", "YES"}},
+         {"-9", "VARCHAR", "20", "80", N, N, "1", N, "'none'", "-9", N, "80", "YES"}},
         {"BORN", "12", "0", nullptr, nullptr, "0", "4", nullptr, nullptr, nullptr,
-         {"91", "DATE", "10", "6", N, N, "1", N, "NULL", "9", "1", N, "YES"}},
+         {"91", "DATE", "10", "6", N, N, "1", N, N, "9", "1", N, "YES"}},
         {"STAMP", "35", "0", nullptr, nullptr, "0", "8", nullptr, nullptr, nullptr,
-         {"93", "TIMESTAMP", "24", "16", "4", N, "1", N, "NULL", "9", "3", N, "YES"}},
+         {"93", "TIMESTAMP", "24", "16", "4", N, "1", N, N, "9", "3", N, "YES"}},
         {"NOTES", "261", "1", nullptr, "4", "0", "8", nullptr, nullptr, nullptr,
-         {"-1", "BLOB SUB_TYPE TEXT", "2147483647", "2147483647", N, N, "1", N, "NULL", "-1",
+         {"-1", "BLOB SUB_TYPE TEXT", "2147483647", "2147483647", N, N, "1", N, N, "-1",
           N, N, "YES"}},
         {"BIG", "16", "0", nullptr, nullptr, "0", "8", nullptr, nullptr, nullptr,
-         {"-5", "BIGINT", "18", "20", "0", "10", "1", N, "NULL", "-5", N, N, "YES"}},
+         {"-5", "BIGINT", "18", "20", "0", "10", "1", N, N, "-5", N, N, "YES"}},
     };
     // clang-format on
     std::vector<std::vector<std::string>> keep;
@@ -232,7 +246,7 @@ TEST_F(EndToEndCatalogTest, ColumnsOfATable)
                         nullptr, f.characterSet, f.scale, f.scale, f.notNull, nullptr,
                         k[2].c_str(), f.type, f.subType, "10", "10", "YES", f.characterLength,
                         nullptr, "0", nullptr, k[4].c_str(), f.length, f.precision,
-                        f.ownDefault});
+                        f.ownDefault, nullptr});
     }
     cs::script(client(), cs::columns(), rows);
     ASSERT_EQ(SQL_SUCCESS, SQLColumns(stmt, nullptr, 0, nullptr, 0, sqlText("items"), SQL_NTS,
@@ -246,7 +260,7 @@ TEST_F(EndToEndCatalogTest, ColumnsOfATable)
               columnNames());
     Rows expected;
     for (size_t i = 0; i < fields.size(); ++i) {
-        Row row = {"", N, pad("ITEMS"), pad(fields[i].name)};
+        Row row = {"", N, "ITEMS", fields[i].name};
         row.insert(row.end(), fields[i].expected.begin(), fields[i].expected.end() - 1);
         row.push_back(std::to_string(i + 1));
         row.push_back(fields[i].expected.back());
@@ -259,10 +273,13 @@ TEST_F(EndToEndCatalogTest, ColumnsOfATable)
 
 TEST_F(EndToEndCatalogTest, KeysIndexesAndPrivileges)
 {
-    const std::string sysdba = pad("SYSDBA"), items = pad("ITEMS"), lines = pad("LINES");
-    const std::string id = pad("ID"), itemId = pad("ITEM_ID"), pk = pad("RDB$PRIMARY1");
-    const std::string fk = pad("FK_LINES"), byName = pad("BY_NAME"), name = pad("NAME");
-    const std::string bob = pad("BOB");
+    // As the server stores the names (the script) and as the catalog hands them out.
+    const std::string sysdba = "SYSDBA", items = "ITEMS", lines = "LINES", id = "ID";
+    const std::string itemId = "ITEM_ID", pk = "RDB$PRIMARY1", fk = "FK_LINES";
+    const std::string byName = "BY_NAME", name = "NAME", bob = "BOB";
+    const std::string sysdbaP = pad(sysdba), itemsP = pad(items), linesP = pad(lines);
+    const std::string idP = pad(id), itemIdP = pad(itemId), pkP = pad(pk), fkP = pad(fk);
+    const std::string byNameP = pad(byName), nameP = pad(name), bobP = pad(bob);
     struct Case {
         const char* what;
         cs::CatalogQuery query;
@@ -272,17 +289,17 @@ TEST_F(EndToEndCatalogTest, KeysIndexesAndPrivileges)
     };
     const Case cases[] = {
         {"SQLPrimaryKeys", cs::primaryKeys(),
-         {{"", sysdba.c_str(), items.c_str(), id.c_str(), "1", pk.c_str()}},
+         {{"", sysdbaP.c_str(), itemsP.c_str(), idP.c_str(), "1", pkP.c_str()}},
          [&] {
              return SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, sqlText("ITEMS"), SQL_NTS);
          },
          {{"", N, items, id, "1", pk}}},
         {"SQLForeignKeys", cs::foreignKeys(),
-         {{"", sysdba.c_str(), items.c_str(), id.c_str(), "", sysdba.c_str(), lines.c_str(),
-           itemId.c_str(), "1", "0", "0", fk.c_str(), pk.c_str(), "7", "CASCADE    ",
+         {{"", sysdbaP.c_str(), itemsP.c_str(), idP.c_str(), "", sysdbaP.c_str(), linesP.c_str(),
+           itemIdP.c_str(), "1", "0", "0", fkP.c_str(), pkP.c_str(), "7", "CASCADE    ",
            "SET NULL   "},
-          {"", sysdba.c_str(), items.c_str(), id.c_str(), "", sysdba.c_str(), lines.c_str(),
-           itemId.c_str(), "1", "0", "0", fk.c_str(), pk.c_str(), "7", "RESTRICT   ", nullptr}},
+          {"", sysdbaP.c_str(), itemsP.c_str(), idP.c_str(), "", sysdbaP.c_str(), linesP.c_str(),
+           itemIdP.c_str(), "1", "0", "0", fkP.c_str(), pkP.c_str(), "7", "RESTRICT   ", nullptr}},
          [&] {
              return SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, sqlText("ITEMS"), SQL_NTS,
                                    nullptr, 0, nullptr, 0, nullptr, 0);
@@ -290,12 +307,12 @@ TEST_F(EndToEndCatalogTest, KeysIndexesAndPrivileges)
          {{"", N, items, id, "", N, lines, itemId, "1", "0", "2", fk, pk, "7"},
           {"", N, items, id, "", N, lines, itemId, "1", "1", "3", fk, pk, "7"}}},
         {"SQLStatistics", cs::statistics(),
-         {{"", sysdba.c_str(), items.c_str(), "0", nullptr, nullptr, "0", nullptr, nullptr,
+         {{"", sysdbaP.c_str(), itemsP.c_str(), "0", nullptr, nullptr, "0", nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-          {"", sysdba.c_str(), items.c_str(), "0", pk.c_str(), pk.c_str(), "3", "0", id.c_str(),
+          {"", sysdbaP.c_str(), itemsP.c_str(), "0", pkP.c_str(), pkP.c_str(), "3", "0", idP.c_str(),
            nullptr, "0", nullptr, nullptr, "0", "PRIMARY KEY"},
-          {"", sysdba.c_str(), items.c_str(), "1", byName.c_str(), byName.c_str(), "3", "0",
-           name.c_str(), nullptr, "0", nullptr, nullptr, "1", nullptr}},
+          {"", sysdbaP.c_str(), itemsP.c_str(), "1", byNameP.c_str(), byNameP.c_str(), "3", "0",
+           nameP.c_str(), nullptr, "0", nullptr, nullptr, "1", nullptr}},
          [&] {
              return SQLStatistics(stmt, nullptr, 0, nullptr, 0, sqlText("ITEMS"), SQL_NTS,
                                   SQL_INDEX_ALL, SQL_QUICK);
@@ -304,10 +321,10 @@ TEST_F(EndToEndCatalogTest, KeysIndexesAndPrivileges)
           {"", N, items, "0", pk, pk, "3", "1", id, "A", "0", N, N},
           {"", N, items, "1", byName, byName, "3", "1", name, "D", "0", N, N}}},
         {"SQLSpecialColumns", cs::specialColumns(),
-         {{"8", id.c_str(), "8", id.c_str(), "0", "0", "0", "8", "PRIMARY KEY", "1", "4", "0",
-           nullptr, "0"},
-          {"37", name.c_str(), "37", name.c_str(), "0", "0", "0", "37", nullptr, "2", "80", "0",
-           nullptr, "0"}},
+         {{"8", idP.c_str(), "8", idP.c_str(), "0", "0", "0", "8", "PRIMARY KEY", "1", "4", "0",
+           nullptr, "0", nullptr, nullptr},
+          {"37", nameP.c_str(), "37", nameP.c_str(), "0", "0", "0", "37", nullptr, "2", "80", "0",
+           nullptr, "0", "20", "4"}},
          [&] {
              return SQLSpecialColumns(stmt, SQL_BEST_ROWID, nullptr, 0, nullptr, 0,
                                       sqlText("ITEMS"), SQL_NTS, SQL_SCOPE_SESSION,
@@ -315,9 +332,9 @@ TEST_F(EndToEndCatalogTest, KeysIndexesAndPrivileges)
          },
          {{"2", id, "4", "INTEGER", "10", "4", "0", "1"}}},
         {"SQLTablePrivileges", cs::tablePrivileges(),
-         {{"", sysdba.c_str(), items.c_str(), sysdba.c_str(), sysdba.c_str(), "S      ", "YES",
+         {{"", sysdbaP.c_str(), itemsP.c_str(), sysdbaP.c_str(), sysdbaP.c_str(), "S      ", "YES",
            "1"},
-          {"", sysdba.c_str(), items.c_str(), sysdba.c_str(), bob.c_str(), "U      ", "YES",
+          {"", sysdbaP.c_str(), itemsP.c_str(), sysdbaP.c_str(), bobP.c_str(), "U      ", "YES",
            "0"}},
          [&] {
              return SQLTablePrivileges(stmt, nullptr, 0, nullptr, 0, sqlText("IT%"), SQL_NTS);
@@ -325,7 +342,7 @@ TEST_F(EndToEndCatalogTest, KeysIndexesAndPrivileges)
          {{"", N, items, "_SYSTEM", sysdba, "SELECT", "YES"},
           {"", N, items, sysdba, bob, "UPDATE", "NO"}}},
         {"SQLColumnPrivileges", cs::columnPrivileges(),
-         {{"", sysdba.c_str(), items.c_str(), name.c_str(), sysdba.c_str(), bob.c_str(),
+         {{"", sysdbaP.c_str(), itemsP.c_str(), nameP.c_str(), sysdbaP.c_str(), bobP.c_str(),
            "R      ", "1"}},
          [&] {
              return SQLColumnPrivileges(stmt, nullptr, 0, nullptr, 0, sqlText("ITEMS"), SQL_NTS,
@@ -354,16 +371,16 @@ TEST_F(EndToEndCatalogTest, ProceduresAndTheirParameters)
                                         "NUM_INPUT_PARAMS", "NUM_OUTPUT_PARAMS",
                                         "NUM_RESULT_SETS", "REMARKS", "PROCEDURE_TYPE"}),
               columnNames());
-    expectRows({{"", N, totals, "1", "0", "1", "Sums the orders", "1"}}, fetchAll());
+    expectRows({{"", N, "TOTALS", "1", "0", "1", "Sums the orders", "1"}}, fetchAll());
 
     const std::string day = pad("DAY"), amount = pad("AMOUNT");
     cs::script(client(), cs::procedureColumns(),
                {{"", sysdba.c_str(), totals.c_str(), day.c_str(), "0", "12", totals.c_str(), "4",
                  nullptr, "0", "10", "1", nullptr, nullptr, "12", "0", "4", "1", "YES", nullptr,
-                 nullptr},
+                 nullptr, nullptr, nullptr},
                 {"", sysdba.c_str(), totals.c_str(), amount.c_str(), "1", "16", totals.c_str(),
                  "8", nullptr, "-4", "10", "1", nullptr, nullptr, "16", "2", "8", "1", "YES",
-                 "18", "The sum"}});
+                 "18", "The sum", nullptr, nullptr}});
     ASSERT_EQ(SQL_SUCCESS, SQLProcedureColumns(stmt, nullptr, 0, nullptr, 0, sqlText("TOTALS"),
                                                SQL_NTS, nullptr, 0))
         << stmtStates();
@@ -371,9 +388,9 @@ TEST_F(EndToEndCatalogTest, ProceduresAndTheirParameters)
     ASSERT_EQ(19u, names.size());
     EXPECT_EQ("COLUMN_TYPE", names[4]);
     EXPECT_EQ("IS_NULLABLE", names[18]);
-    expectRows({{"", N, totals, day, "1", "91", "DATE", "10", "6", N, N, "1", N, N, "9", "1", N,
+    expectRows({{"", N, "TOTALS", "DAY", "1", "91", "DATE", "10", "6", N, N, "1", N, N, "9", "1", N,
                  "1", "YES"},
-                {"", N, totals, amount, "4", "3", "DECIMAL", "18", "20", "4", "10", "1",
+                {"", N, "TOTALS", "AMOUNT", "4", "3", "DECIMAL", "18", "20", "4", "10", "1",
                  "The sum", N, "3", N, N, "1", "YES"}},
                fetchAll());
 }
@@ -383,7 +400,7 @@ TEST_F(EndToEndCatalogTest, RowVersionColumnsHaveNoRowInAnyDirection)
     const std::string id = pad("ID");
     cs::script(client(), cs::specialColumns(),
                {{"8", id.c_str(), "8", id.c_str(), "0", "0", "0", "8", "PRIMARY KEY", "1", "4",
-                 "0", nullptr, "0"}});
+                 "0", nullptr, "0", nullptr, nullptr}});
     ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE,
                                           reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
     ASSERT_EQ(SQL_SUCCESS, SQLSpecialColumns(stmt, SQL_ROWVER, nullptr, 0, nullptr, 0,
@@ -404,6 +421,7 @@ TEST_F(EndToEndCatalogTest, RowVersionColumnsHaveNoRowInAnyDirection)
         EXPECT_EQ(SQL_NO_DATA, SQLFetchScroll(stmt, d.orientation, d.offset))
             << "orientation " << d.orientation << " " << d.offset << ": " << stmtStates();
     EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
 
     // The best row identifier of the same table is there, in every direction.
     ASSERT_EQ(SQL_SUCCESS, SQLSpecialColumns(stmt, SQL_BEST_ROWID, nullptr, 0, nullptr, 0,
@@ -472,11 +490,29 @@ Rows typeInformation()
     };
 }
 
+// ODBC orders the rows by DATA_TYPE.
+Rows byDataType(Rows rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& left, const Row& right) {
+        return std::stoi(left[1]) < std::stoi(right[1]);
+    });
+    return rows;
+}
+
+// The row of one DATA_TYPE.
+const Row& typeRow(const Rows& rows, const char* type)
+{
+    for (const Row& row : rows)
+        if (row[1] == type)
+            return row;
+    throw std::out_of_range(type);
+}
+
 }  // namespace
 
 TEST_F(EndToEndCatalogTest, TypeInformationRowsAreReadWhole)
 {
-    Rows expected = typeInformation();
+    Rows expected = byDataType(typeInformation());
     ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, SQL_ALL_TYPES)) << stmtStates();
     EXPECT_EQ((std::vector<std::string>{
                   "TYPE_NAME", "DATA_TYPE", "COLUMN_SIZE", "LITERAL_PREFIX", "LITERAL_SUFFIX",
@@ -489,7 +525,7 @@ TEST_F(EndToEndCatalogTest, TypeInformationRowsAreReadWhole)
 
     // One type, asked by its ODBC 2 code; an unknown type: no row.
     ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, SQL_DATE)) << stmtStates();
-    expectRows({expected[19]}, fetchAll());
+    expectRows({typeRow(expected, "91")}, fetchAll());
     ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, SQL_GUID)) << stmtStates();
     expectRows({}, fetchAll());
 
@@ -525,10 +561,11 @@ TEST_F(EndToEndCatalogTest, TypeInformationFollowsTheVersionAndTheCharacterSet)
     expected[19][1] = "9";
     expected[20][1] = "10";
     expected[21][1] = "11";
+    expected = byDataType(expected);
     ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, SQL_ALL_TYPES)) << stmtStates();
     expectRows(expected, fetchAll());
     ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, SQL_TYPE_TIMESTAMP)) << stmtStates();
-    expectRows({expected[21]}, fetchAll());
+    expectRows({typeRow(expected, "11")}, fetchAll());
 }
 
 // One column of each server type: what the column catalog says of the table's column agrees
@@ -582,7 +619,8 @@ TEST_F(EndToEndCatalogTest, TypesAgreeAcrossColumnsDescriptionsAndTypeInformatio
         rows.push_back({"", s[0].c_str(), s[1].c_str(), s[2].c_str(), k.type, s[2].c_str(),
                         nullptr, k.characterSet, k.scale, k.scale, nullptr, nullptr,
                         s[2].c_str(), k.type, k.subType, "10", "10", "YES", k.characterLength,
-                        nullptr, "0", nullptr, s[3].c_str(), k.length, k.precision, nullptr});
+                        nullptr, "0", nullptr, s[3].c_str(), k.length, k.precision, nullptr,
+                        nullptr});
         select.column(k.described);
     }
     cs::script(client(), cs::columns(), rows);

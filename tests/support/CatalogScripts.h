@@ -93,7 +93,7 @@ inline CatalogQuery columns()
              smallint("DECIMAL_DIGITS"),
              smallint("NUM_PREC_RADIX", "RDB$FIELDS"),
              smallint("NULLABLE", "RDB$RELATION_FIELDS"),
-             fixedChar("REMARKS", 10),
+             varchar("REMARKS", 255),
              varchar("COLUMN_DEF", 512),
              smallint("SQL_DATA_TYPE", "RDB$FIELDS"),
              smallint("SQL_DATETIME_SUB", "RDB$FIELDS"),
@@ -107,7 +107,8 @@ inline CatalogQuery columns()
              smallint("COLUMN_POSITION", "RDB$RELATION_FIELDS"),
              smallint("COLUMN_LENGTH", "RDB$FIELDS"),
              smallint("COLUMN_PRECISION", "RDB$FIELDS"),
-             textBlob("COLUMN_DEF", "RDB$RELATION_FIELDS")}};
+             textBlob("COLUMN_DEF", "RDB$RELATION_FIELDS"),
+             textBlob("REMARKS_BLOB", "RDB$RELATION_FIELDS")}};
 }
 
 inline CatalogQuery columnPrivileges()
@@ -176,7 +177,8 @@ inline CatalogQuery procedureColumns()
              smallint("NULLABLE"), varchar("REMARKS", 255), varchar("COLUMN_DEF", 512),
              smallint("SQL_DATA_TYPE"), smallint("SQL_DATETIME_SUB"),
              integer("CHAR_OCTET_LENGTH"), integer("ORDINAL_POSITION"), varchar("IS_NULLABLE", 3),
-             smallint("COLUMN_PRECISION"), textBlob("REMARKS_BLOB", "RDB$FIELDS")}};
+             smallint("COLUMN_PRECISION"), textBlob("REMARKS_BLOB", "RDB$FIELDS"),
+             smallint("CHAR_LEN"), smallint("CHARSET_ID")}};
 }
 
 inline CatalogQuery specialColumns()
@@ -190,7 +192,8 @@ inline CatalogQuery specialColumns()
                       "RDB$RELATION_CONSTRAINTS", "SYSDBA", nullptr},
              smallint("RDB$INDEX_ID", "RDB$INDICES"), smallint("COLUMN_LENGTH", "RDB$FIELDS"),
              smallint("COLUMN_DIGITS", "RDB$FIELDS"), smallint("COLUMN_PRECISION", "RDB$FIELDS"),
-             smallint("RDB$FIELD_SUB_TYPE", "RDB$FIELDS")}};
+             smallint("RDB$FIELD_SUB_TYPE", "RDB$FIELDS"), smallint("CHAR_LEN", "RDB$FIELDS"),
+             smallint("CHARSET_ID", "RDB$FIELDS")}};
 }
 
 // Whether a column belongs to its table's primary key (one row: the unique flag).

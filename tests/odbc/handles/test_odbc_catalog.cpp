@@ -356,7 +356,7 @@ TEST_F(OdbcCatalogTest, RowVersionColumnsAnswerNoRows)
     const std::string id = cs::padded("ID");
     cs::script(client(), cs::specialColumns(),
                {{"8", id.c_str(), "8", id.c_str(), "0", "0", "0", "8", "PRIMARY KEY", "1", "4",
-                 "0", nullptr, "0"}});
+                 "0", nullptr, "0", nullptr, nullptr}});
     ASSERT_EQ(SQL_SUCCESS, stmt->sqlSpecialColumns(SQL_BEST_ROWID, nullptr, 0, nullptr, 0,
                                                    sql("ITEMS"), SQL_NTS, SQL_SCOPE_CURROW,
                                                    SQL_NO_NULLS));
