@@ -32,16 +32,16 @@ padded() { printf '%-31s' "$1"; }
   for c in "449|0|4|1020|TABLE_CAT" "449|0|4|124|TABLE_SCHEM" "449|0|4|124|TABLE_NAME" \
            "449|0|4|124|COLUMN_NAME" "501|0|0|2|DATA_TYPE" "449|0|4|124|TYPE_NAME" \
            "497|0|0|4|COLUMN_SIZE" "497|0|0|4|BUFFER_LENGTH" "501|0|0|2|DECIMAL_DIGITS" \
-           "501|0|0|2|NUM_PREC_RADIX" "501|0|0|2|NULLABLE" "453|0|4|40|REMARKS" \
+           "501|0|0|2|NUM_PREC_RADIX" "501|0|0|2|NULLABLE" "449|0|4|1020|REMARKS" \
            "449|0|4|2048|COLUMN_DEF" "501|0|0|2|SQL_DATA_TYPE" "501|0|0|2|SQL_DATETIME_SUB" \
            "496|0|0|4|CHAR_OCTET_LENGTH" "496|0|0|4|ORDINAL_POSITION" "449|0|4|12|IS_NULLABLE" \
            "501|0|0|2|CHAR_LEN" "521|3|1|8|F_DEF_SOURCE" "501|0|0|2|ARRAY_DIM" \
            "501|0|0|2|NULL_FLAG" "501|0|0|2|COLUMN_POSITION" "501|0|0|2|COLUMN_LENGTH" \
-           "501|0|0|2|COLUMN_PRECISION" "521|3|1|8|COLUMN_DEF"; do
+           "501|0|0|2|COLUMN_PRECISION" "521|3|1|8|COLUMN_DEF" "521|3|1|8|REMARKS_BLOB"; do
     echo "column|$c"
   done
-  echo "row||$(padded SYSDBA)|$(padded ITEMS)|$(padded ID)|8|$(padded RDB\$1)|\\N|\\N|0|0|1|\\N|$(padded ID)|8|0|10|10|YES|\\N|\\N|0|\\N|0|4|\\N|\\N"
-  echo "row||$(padded SYSDBA)|$(padded ITEMS)|$(padded NAME)|37|$(padded RDB\$2)|\\N|4|0|0|\\N|\\N|$(padded NAME)|37|0|10|10|YES|20|\\N|0|\\N|1|80|\\N|\\N"
+  echo "row||$(padded SYSDBA)|$(padded ITEMS)|$(padded ID)|8|$(padded RDB\$1)|\\N|\\N|0|0|1|\\N|$(padded ID)|8|0|10|10|YES|\\N|\\N|0|\\N|0|4|\\N|\\N|\\N"
+  echo "row||$(padded SYSDBA)|$(padded ITEMS)|$(padded NAME)|37|$(padded RDB\$2)|\\N|4|0|0|\\N|\\N|$(padded NAME)|37|0|10|10|YES|20|\\N|0|\\N|1|80|\\N|\\N|The name"
 } >"$work/script.txt"
 
 input=$(cat <<'SQL'
@@ -66,7 +66,7 @@ expect() { grep -qF -- "$1" <<<"$output" || fail "no line with: $1"; }
 expect "ID|NAME"
 expect "1|one"
 expect "2|"
-expect "|$(padded ITEMS)|TABLE|"
-expect "|$(padded ITEMS)|$(padded ID)|4|INTEGER|10|4|0|10|0|"
-expect "|$(padded ITEMS)|$(padded NAME)|-9|VARCHAR|20|80|"
+expect "||ITEMS|TABLE|"
+expect "||ITEMS|ID|4|INTEGER|10|4|0|10|0|||4|||1|NO"
+expect "||ITEMS|NAME|-9|VARCHAR|20|80|||1|The name||-9||80|2|YES"
 exit 0

@@ -247,36 +247,39 @@ class PyodbcApplication(unittest.TestCase):
                       "Things we sell")])
         tables = self.cursor.tables(table="ITEMS", tableType="TABLE").fetchall()
         self.assertEqual([tuple(row) for row in tables],
-                         [("", None, padded("ITEMS"), "TABLE", "Things we sell")])
-        self.assertEqual(tables[0].table_name.rstrip(), "ITEMS")
+                         [("", None, "ITEMS", "TABLE", "Things we sell")])
+        self.assertEqual(tables[0].table_name, "ITEMS")
 
         columns = [(VARYING + 1, 0, 4, 1020, "TABLE_CAT"), (VARYING + 1, 0, 4, 124, "TABLE_SCHEM"),
                    (VARYING + 1, 0, 4, 124, "TABLE_NAME"), (VARYING + 1, 0, 4, 124, "COLUMN_NAME"),
                    (500 + 1, 0, 0, 2, "DATA_TYPE"), (VARYING + 1, 0, 4, 124, "TYPE_NAME"),
                    (LONG + 1, 0, 0, 4, "COLUMN_SIZE"), (LONG + 1, 0, 0, 4, "BUFFER_LENGTH"),
                    (500 + 1, 0, 0, 2, "DECIMAL_DIGITS"), (500 + 1, 0, 0, 2, "NUM_PREC_RADIX"),
-                   (500 + 1, 0, 0, 2, "NULLABLE"), (452 + 1, 0, 4, 40, "REMARKS"),
+                   (500 + 1, 0, 0, 2, "NULLABLE"), (VARYING + 1, 0, 4, 1020, "REMARKS"),
                    (VARYING + 1, 0, 4, 2048, "COLUMN_DEF"), (500 + 1, 0, 0, 2, "SQL_DATA_TYPE"),
                    (500 + 1, 0, 0, 2, "SQL_DATETIME_SUB"), (LONG, 0, 0, 4, "CHAR_OCTET_LENGTH"),
                    (LONG, 0, 0, 4, "ORDINAL_POSITION"), (VARYING + 1, 0, 4, 12, "IS_NULLABLE"),
                    (500 + 1, 0, 0, 2, "CHAR_LEN"), (520 + 1, 3, 1, 8, "F_DEF_SOURCE"),
                    (500 + 1, 0, 0, 2, "ARRAY_DIM"), (500 + 1, 0, 0, 2, "NULL_FLAG"),
                    (500 + 1, 0, 0, 2, "COLUMN_POSITION"), (500 + 1, 0, 0, 2, "COLUMN_LENGTH"),
-                   (500 + 1, 0, 0, 2, "COLUMN_PRECISION"), (520 + 1, 3, 1, 8, "COLUMN_DEF")]
+                   (500 + 1, 0, 0, 2, "COLUMN_PRECISION"), (520 + 1, 3, 1, 8, "COLUMN_DEF"),
+                   (520 + 1, 3, 1, 8, "REMARKS_BLOB")]
         script("from rdb$relation_fields rfr, rdb$fields fld, rdb$relations tbl", STMT_SELECT,
                match=MATCH_SUBSTRING, columns=[col + ("",) for col in columns],
                rows=[("", padded("SYSDBA"), padded("ITEMS"), padded("ID"), "8", padded("RDB$1"),
                       None, None, "0", "0", "1", None, padded("ID"), "8", "0", "10", "10", "YES",
-                      None, None, "0", None, "0", "4", None, None),
+                      None, None, "0", None, "0", "4", None, None, None),
                      ("", padded("SYSDBA"), padded("ITEMS"), padded("NAME"), "37",
                       padded("RDB$2"), None, "4", "0", "0", None, None, padded("NAME"), "37", "0",
-                      "10", "10", "YES", "20", None, "0", None, "1", "80", None, None)])
+                      "10", "10", "YES", "20", None, "0", None, "1", "80", None, "DEFAULT 'x'",
+                      "The name")])
         found = self.cursor.columns(table="ITEMS").fetchall()
-        self.assertEqual([(row.column_name.rstrip(), row.data_type, row.type_name,
-                           row.column_size, row.nullable, row.ordinal_position, row.is_nullable)
+        self.assertEqual([(row.column_name, row.data_type, row.type_name, row.column_size,
+                           row.char_octet_length, row.nullable, row.remarks, row.column_def,
+                           row.ordinal_position, row.is_nullable)
                           for row in found],
-                         [("ID", 4, "INTEGER", 10, 0, 1, "NO"),
-                          ("NAME", -9, "VARCHAR", 20, 1, 2, "YES")])
+                         [("ID", 4, "INTEGER", 10, None, 0, None, None, 1, "NO"),
+                          ("NAME", -9, "VARCHAR", 20, 80, 1, "The name", "'x'", 2, "YES")])
 
 
 if __name__ == "__main__":
