@@ -173,16 +173,25 @@ void IscStatementMetaData::createBlobDataTransfer(int index, Blob*& blob)
     }
 }
 
+// The character set of a column's text: a text blob carries it in its scale (its sub-type is 1),
+// every other column in its sub-type.
+static int textCharset(const CAttrSqlVar* var)
+{
+    if ((var->sqltype & ~1) == ISC_SQL_BLOB && var->sqlsubtype == 1)
+        return var->sqlscale & 0xff;
+    return var->sqlsubtype & 0xff;
+}
+
 WcsToMbsFunction IscStatementMetaData::getAdressWcsToMbs(int index)
 {
     checkIndex(index);
-    return adressWcsToMbs(sqlda->orgVar(index)->sqlsubtype & 0xff);
+    return adressWcsToMbs(textCharset(sqlda->orgVar(index)));
 }
 
 MbsToWcsFunction IscStatementMetaData::getAdressMbsToWcs(int index)
 {
     checkIndex(index);
-    return adressMbsToWcs(sqlda->orgVar(index)->sqlsubtype & 0xff);
+    return adressMbsToWcs(textCharset(sqlda->orgVar(index)));
 }
 
 int IscStatementMetaData::getOctetLength(int index)

@@ -259,10 +259,12 @@ ConversionFunction OdbcConvert::chooseFromNumber(DescRecord* from, DescRecord* t
 // - text sent to a blob or array parameter goes through the blob writers, never into the id.
 ConversionFunction OdbcConvert::chooseFromText(DescRecord* from, DescRecord* to, bool srv)
 {
-    if (!srv) {
-        if (ConversionFunction reader = chooseTextReader(from, to))
-            return reader;
-    }
+    if (srv)
+        return chooseTextToParameter(from, to);
+    if (ConversionFunction chosen = chooseTextToNumber(from, to))
+        return chosen;
+    if (ConversionFunction reader = chooseTextReader(from, to))
+        return reader;
     return nullptr;
 }
 
@@ -272,10 +274,10 @@ ConversionFunction OdbcConvert::chooseFromText(DescRecord* from, DescRecord* to,
 // number.
 ConversionFunction OdbcConvert::chooseFromBinary(DescRecord* from, DescRecord* to, bool srv)
 {
-    if (!srv) {
-        if (ConversionFunction reader = chooseBlobReader(from, to))
-            return reader;
-    }
+    if (srv)
+        return chooseBinaryToParameter(from, to);
+    if (ConversionFunction reader = chooseBlobReader(from, to))
+        return reader;
     return nullptr;
 }
 

@@ -29,6 +29,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -216,6 +217,48 @@ public:
     int convDoubleToString(DescRecord* from, DescRecord* to);
     int convDoubleToStringW(DescRecord* from, DescRecord* to);
 
+    // Server text read into numbers (ConvertTextToNumbers.cpp): CHAR columns (narrow or wide
+    // character set), VARCHAR columns, VARCHAR columns of a wide character set. The text must be
+    // a number literal ("22018" otherwise) that the target holds ("22003" otherwise).
+    int convStringToTinyInt(DescRecord* from, DescRecord* to);
+    int convStringToShort(DescRecord* from, DescRecord* to);
+    int convStringToLong(DescRecord* from, DescRecord* to);
+    int convStringToBigint(DescRecord* from, DescRecord* to);
+    int convStringToFloat(DescRecord* from, DescRecord* to);
+    int convStringToDouble(DescRecord* from, DescRecord* to);
+    int convVarStringToTinyInt(DescRecord* from, DescRecord* to);
+    int convVarStringToShort(DescRecord* from, DescRecord* to);
+    int convVarStringToLong(DescRecord* from, DescRecord* to);
+    int convVarStringToBigint(DescRecord* from, DescRecord* to);
+    int convVarStringToFloat(DescRecord* from, DescRecord* to);
+    int convVarStringToDouble(DescRecord* from, DescRecord* to);
+    int convVarStringWToTinyInt(DescRecord* from, DescRecord* to);
+    int convVarStringWToShort(DescRecord* from, DescRecord* to);
+    int convVarStringWToLong(DescRecord* from, DescRecord* to);
+    int convVarStringWToBigint(DescRecord* from, DescRecord* to);
+    int convVarStringWToFloat(DescRecord* from, DescRecord* to);
+    int convVarStringWToDouble(DescRecord* from, DescRecord* to);
+
+    // Application text, bytes and blobs handed to server parameters (ConvertParameters.cpp,
+    // ConvertParameterBlobs.cpp). The transfer members give the server text to convert; the
+    // application's buffers are only ever read.
+    int transferStringToAllowedType(DescRecord* from, DescRecord* to);
+    int transferStringWToAllowedType(DescRecord* from, DescRecord* to);
+    int transferStringToTinyInt(DescRecord* from, DescRecord* to);
+    int transferBinaryStringToAllowedType(DescRecord* from, DescRecord* to);
+    int transferArrayStringToAllowedType(DescRecord* from, DescRecord* to);
+    int transferStringToDateTime(DescRecord* from, DescRecord* to);
+    int transferStringWToDateTime(DescRecord* from, DescRecord* to);
+    int convStringToBlob(DescRecord* from, DescRecord* to);
+    int convStringWToBlob(DescRecord* from, DescRecord* to);
+    int convBinaryToBlob(DescRecord* from, DescRecord* to);
+    // A parameter collected at execution into the APD record's blob, written to the server:
+    // text (hexadecimal for a binary blob) or bytes.
+    int convStreamHexStringToBlob(DescRecord* from, DescRecord* to);
+    int convStreamToBlob(DescRecord* from, DescRecord* to);
+    // Narrow text into the server's varying layout of a record typed SQL_VARCHAR.
+    int convStringToVarString(DescRecord* from, DescRecord* to);
+
     // Calendar arithmetic of the server's encodings: day numbers from 1858-11-17 (day 0) and
     // times of day in 1/10000 s (ConvertDateTime.cpp). Done locally, without the client library.
     static int encode_sql_date(unsigned short day, unsigned short month, short year);
@@ -317,6 +360,9 @@ public:
     int postOutOfRange();    // "22003", -1
     int postInvalidScale();  // "HY104", -1
     int postRightTruncation();  // "22001", -1
+    int postInvalidCharacterValue();  // "22018", -1
+    int postInvalidLength();          // "HY090", -1
+    int postNoMemory();               // "HY001", -1
 
 private:
     // Choosers of the dispatcher, one per source family; null: no conversion for the pair.
@@ -325,6 +371,11 @@ private:
     ConversionFunction chooseFromGuid(DescRecord* from, DescRecord* to, bool srv);
     ConversionFunction chooseFromText(DescRecord* from, DescRecord* to, bool srv);
     ConversionFunction chooseFromBinary(DescRecord* from, DescRecord* to, bool srv);
+    // Server text into numbers; application text and bytes into parameters.
+    ConversionFunction chooseTextToNumber(DescRecord* from, DescRecord* to);
+    ConversionFunction chooseTextToParameter(DescRecord* from, DescRecord* to);
+    ConversionFunction chooseBinaryToParameter(DescRecord* from, DescRecord* to);
+
     // The piecewise readers of server text and of blob and array columns; null: not theirs.
     ConversionFunction chooseTextReader(DescRecord* from, DescRecord* to);
     ConversionFunction chooseBlobReader(DescRecord* from, DescRecord* to);
@@ -346,6 +397,35 @@ public:
     int deliverText(DescRecord* to, char* target, char* indicator, const char* text,
                     int length, int wholeLength, int unitBytes, bool terminated);
     int sendNumberText(DescRecord* to, char* target, const char* text, int length);
+
+    // Frame of the members that read server text into a number (ConvertTextToNumbers.cpp).
+    enum class ServerTextLayout { Fixed, Varying };
+    template <typename Target>
+    int textToNumber(DescRecord* from, DescRecord* to, ServerTextLayout layout);
+
+    // Frame of the members that send application text or bytes (ConvertParameters.cpp): the
+    // application's value, its length in bytes, and whether it is NULL.
+    struct ParameterText {
+        const char* data;
+        size_t length;
+        bool isNull;
+    };
+    // False after posting (a length cell holding no length, "HY090"); `wide` counts whole
+    // 2-byte units. A NULL sets the server's NULL indicator, any other value clears it.
+    bool beginParameter(DescRecord* from, DescRecord* to, bool wide, ParameterText& text);
+    // The staging buffer of a parameter record holding at least `size` bytes, or null after
+    // posting "HY001".
+    char* stagingBuffer(DescRecord* to, size_t size);
+    // Bytes the parameter's column holds (within the 16-bit length of an XSQLVAR).
+    size_t parameterCapacity(const DescRecord* to) const;
+    // Points the XSQLVAR at `length` bytes of text.
+    void sendText(DescRecord* to, const char* data, size_t length);
+    // Wide text in the column's character set into `out` (room for `room` bytes and a
+    // terminator); the converted byte count. `complete` tells whether every unit fitted.
+    size_t wideToColumnText(DescRecord* to, const SQLWCHAR* units, size_t count, char* out,
+                            size_t room, bool& complete);
+    // The bytes of a collected stream checked as hexadecimal text.
+    bool isHexStream(MorvexLibrary::Blob* blob);
 
     // Frame helpers of the date and piecewise families.
     // The text of a date, time, timestamp or GUID into its target: an application buffer

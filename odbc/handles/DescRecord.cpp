@@ -14,6 +14,7 @@ DescRecord::DescRecord()
       isZeroColumn(false),
       isLocalDataPtr(false),
       localDataPtr(nullptr),
+      localDataLength(0),
       getDataCType(0),
       isBlobOrArray(0),
       dataAtExecution(false),
@@ -138,6 +139,7 @@ bool DescRecord::allocateLocalDataPtr(int size)
         return false;
     localDataPtr = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
     isLocalDataPtr = localDataPtr != nullptr;
+    localDataLength = isLocalDataPtr ? size : 0;
     return isLocalDataPtr;
 }
 
@@ -148,6 +150,7 @@ void DescRecord::freeLocalDataPtr()
     isLocalDataPtr = false;
     std::free(localDataPtr);
     localDataPtr = nullptr;
+    localDataLength = 0;
 }
 
 void DescRecord::releaseAllocMemory()

@@ -88,6 +88,7 @@ public:
     bool isZeroColumn;      // the bookmark record
     bool isLocalDataPtr;    // localDataPtr is owned
     char* localDataPtr;     // driver-owned staging buffer (malloc)
+    int localDataLength;    // bytes of localDataPtr
     short getDataCType;     // C type of the previous SQLGetData on this column
     int isBlobOrArray;      // the parameter's server column is a blob (520) or an array (540)
     bool dataAtExecution;   // the parameter is supplied at execution

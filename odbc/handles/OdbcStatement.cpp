@@ -66,7 +66,11 @@ OdbcStatement::OdbcStatement(OdbcConnection* connection, int number)
       prepared(false),
       rowsetStart(0),
       rowsInRowset(0),
-      rowInRowset(0)
+      rowInRowset(0),
+      paramDataAnnounced(false),
+      paramDataNull(false),
+      paramArrayResume(false),
+      paramArrayRows(-1)
 {
     // The server statement first: when it cannot be had nothing else has been made.
     statement = connection->connection->createInternalStatement();
@@ -287,6 +291,9 @@ SQLRETURN OdbcStatement::sqlNumParams(SQLSMALLINT* parameterCountPtr)
 
 SQLLEN OdbcStatement::rowsAffected()
 {
+    // A parameter array's rows count together.
+    if (paramArrayRows >= 0 && apd->arraySize > 1 && statement->isActiveModify())
+        return paramArrayRows;
     if (statement->isActiveDDL())
         return statement->getUpdateCount();
     if (resultSet && isStaticCursor())
@@ -346,12 +353,6 @@ void OdbcStatement::releaseBindings()
     auxiliaryStatement = nullptr;
 }
 
-int OdbcStatement::rebindParam(bool)
-{
-    // Parameter binding binds here the APD's defined, unbound input records.
-    return 1;
-}
-
 void OdbcStatement::releaseParameters()
 {
     listBindIn->removeAll();
@@ -360,39 +361,6 @@ void OdbcStatement::releaseParameters()
     ipd->setDefined(false);
     ipd->clearPrepared();
     apd->removeRecords();
-}
-
-SQLRETURN OdbcStatement::inputParam(bool)
-{
-    MorvexLibrary::StatementMetaData* parameters = statement->getStatementMetaDataIPD();
-    int count = parameters ? parameters->getColumnCount() : 0;
-    if (count == 0)
-        return SQL_SUCCESS;
-    if (nextParam == 0) {
-        ipd->setDefined(true);
-        rebindParam(true);
-        if (listBindIn->GetCount() < count)
-            return sqlReturn(SQL_ERROR, "07002", "COUNT field incorrect");
-        nextParam = 1;
-    }
-    // The bound parameters are converted into the server statement here.
-    return SQL_SUCCESS;
-}
-
-bool OdbcStatement::registerOutParameter()
-{
-    outParamsRegistered = true;
-    MorvexLibrary::StatementMetaData* parameters = statement->getStatementMetaDataIPD();
-    int inputs = parameters ? parameters->getColumnCount() : 0;
-    if (inputs + columnCount == 0)
-        return true;
-    if (apd->count > inputs + columnCount) {
-        postError("07002", JString("COUNT field incorrect"));
-        return false;
-    }
-    hasOutputParams = apd->count > inputs;
-    // The output parameters' records are bound here.
-    return true;
 }
 
 void OdbcStatement::unprepareRecords(OdbcDesc* descriptor)

@@ -165,6 +165,18 @@ public:
     // cursor.
     SQLRETURN sqlBulkOperations(int operation);
 
+    // --- parameters (OdbcStatementParameters.cpp) ---
+    SQLRETURN sqlBindParameter(int number, int inputOutputType, int valueType, int parameterType,
+                               SQLULEN columnSize, int decimalDigits, SQLPOINTER value,
+                               SQLLEN bufferLength, SQLLEN* strLenOrInd);
+    // ODBC 1: an input/output parameter of unknown buffer length.
+    SQLRETURN sqlSetParam(int number, int valueType, int parameterType, SQLULEN columnSize,
+                          int decimalDigits, SQLPOINTER value, SQLLEN* strLenOrInd);
+    // Data at execution: the next parameter waiting for data (its token), or the execution.
+    SQLRETURN sqlParamData(SQLPOINTER* value);
+    // One piece of the waiting parameter. Adds to the diagnostics instead of clearing them.
+    SQLRETURN sqlPutData(SQLPOINTER data, SQLLEN length);
+
     // --- bindings: the frame that column binding and parameters fill in ---
     // Binds every defined, unbound ARD record to its column.
     void rebindColumn();
@@ -273,6 +285,14 @@ public:
     SQLULEN rowsetStart;   // 0-based first row of the static cursor's rowset in hand
     SQLULEN rowsInRowset;  // rows the last fetch delivered (0: no row in hand)
     SQLULEN rowInRowset;   // 0-based row of the rowset that SQLGetData reads (SQLSetPos)
+    // Data at execution: SQLParamData has named the waiting parameter (`nextParam`) to the
+    // application; the application sent it as NULL.
+    bool paramDataAnnounced;
+    bool paramDataNull;
+    // The parameter-array strategy goes on at `paramRow` instead of starting again.
+    bool paramArrayResume;
+    // Rows a parameter array changed; -1 when none ran since the last prepare.
+    SQLLEN paramArrayRows;
 
 private:
     // The conversions' target offsets during one fetch: they point at these cells until the
@@ -328,6 +348,26 @@ private:
     // call whose ignored columns differ makes the statement again.
     JString auxiliaryInsert;
     void unprepareRecords(OdbcDesc* descriptor);
+
+    // Parameters (OdbcStatementParameters.cpp).
+    // Binds one APD record as an input or output parameter. False when the number is an input
+    // marker bound as an output ("07009" posted when `report`).
+    bool bindInputOutputParam(int number, DescRecord* appRecord, bool report);
+    // The bytes of a parameter's data and indicator for the row in hand (`paramRow`), for the
+    // conversion's source offsets: the bind offset, plus the row times the row size (row-wise)
+    // or times the element size (column-wise; a fixed-size C type steps by its size).
+    void setParameterRowOffsets(const DescRecord* appRecord);
+    // The application's length/indicator of the row in hand (0 without an indicator); the
+    // row offsets are set for the record as a side effect.
+    SQLLEN parameterIndicator(const DescRecord* appRecord);
+    // The token SQLParamData hands out for the waiting parameter: where its data lies.
+    SQLPOINTER parameterToken(const DescRecord* appRecord);
+    // Ends the waiting parameter once the application has sent it.
+    SQLRETURN completeDataAtExecution();
+    SQLRETURN transferDataToBlobParam(DescRecord* appRecord, DescRecord* implRecord);
+    SQLRETURN putData(SQLPOINTER data, SQLLEN length);
+    // Converts a procedure's output values into the application's buffers.
+    SQLRETURN returnOutputParameters(SQLRETURN answer);
 };
 
 }  // namespace TessaleoLibrary

@@ -133,6 +133,8 @@ SQLRETURN OdbcStatement::sqlExecDirect(const SQLCHAR* text, int length)
     try {
         fetchMode = 0;
         nextParam = 0;
+        paramArrayResume = false;
+        paramDataAnnounced = false;
         answer = runExecution();
     } catch (MorvexLibrary::SQLException& exception) {
         postError("HY000", exception);
@@ -151,6 +153,8 @@ SQLRETURN OdbcStatement::sqlExecute()
         fetchMode = 0;
         releaseResultSet();
         nextParam = 0;
+        paramArrayResume = false;
+        paramDataAnnounced = false;
         answer = runExecution();
     } catch (MorvexLibrary::SQLException& exception) {
         postError("HY000", exception);
@@ -203,58 +207,6 @@ SQLRETURN OdbcStatement::executeStatement()
     return SQL_SUCCESS;
 }
 
-SQLRETURN OdbcStatement::executeStatementParamArray()
-{
-    SQLULEN localProcessed = 0;
-    SQLULEN* processed = ipd->rowsProcessedPtr ? ipd->rowsProcessedPtr : &localProcessed;
-    SQLUSMALLINT* status = ipd->arrayStatusPtr;
-    SQLLEN* applicationOffset = apd->bindOffsetPtr;
-    SQLLEN startOffset = applicationOffset ? *applicationOffset : 0;
-    SQLLEN localOffset = startOffset;
-
-    // The APD's bind offset pointer is the application's again on every way out.
-    struct OffsetRestore {
-        OdbcDesc* apd;
-        SQLLEN* saved;
-        ~OffsetRestore() { apd->bindOffsetPtr = saved; }
-    } restore{apd, applicationOffset};
-    apd->bindOffsetPtr = &localOffset;
-
-    bool columnWise = apd->bindType == 0;
-    paramRow = 0;
-    *processed = 0;
-    SQLRETURN answer = SQL_SUCCESS;
-    while (paramRow < apd->arraySize) {
-        if (columnWise)
-            paramIndOffset =
-                static_cast<SQLLEN>((paramRow + static_cast<SQLULEN>(startOffset)) *
-                                    sizeof(SQLLEN));
-        answer = inputParam(columnWise);
-        if (!succeeded(answer)) {
-            if (status)
-                status[paramRow] = SQL_PARAM_ERROR;
-            return answer;
-        }
-        try {
-            statement->executeStatement();
-        } catch (MorvexLibrary::SQLException&) {
-            if (status)
-                status[paramRow] = SQL_PARAM_ERROR;
-            throw;
-        }
-        if (status)
-            status[paramRow] = answer == SQL_SUCCESS_WITH_INFO ? SQL_PARAM_SUCCESS_WITH_INFO
-                                                               : SQL_PARAM_SUCCESS;
-        localOffset += apd->bindType;
-        nextParam = 1;
-        ++paramRow;
-    }
-    *processed = paramRow;
-    if (statement->getMoreResults())
-        setResultSet(statement->getResultSet(), false);
-    return answer;
-}
-
 SQLRETURN OdbcStatement::executeProcedure()
 {
     SQLRETURN answer = inputParam(false);
@@ -264,8 +216,8 @@ SQLRETURN OdbcStatement::executeProcedure()
         return SQL_ERROR;
     if (statement->executeProcedure()) {
         if (hasOutputParams) {
-            // The output values are converted into the application's buffers here.
             ++currentFetched;
+            answer = returnOutputParameters(answer);
         } else {
             releaseResultSet();
             if (statement->getMoreResults()) {

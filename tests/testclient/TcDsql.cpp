@@ -153,6 +153,8 @@ ISC_STATUS executeCall(const char* name, ISC_STATUS* status, isc_tr_handle* tr,
                  static_cast<size_t>(in->sqld) != params
            : params > 0)
         return call.fail(sqldaError());
+    Vector paramError;
+    if (call.st().strictParameters && !checkParameters(call.st(), script, in, paramError)) return call.fail(paramError);
     int type = script.statementType;
     bool cursor = isSelect(type) && !out;
     if (cursor && entry->cursor != Cursor::None) return call.fail(dsqlError(-502, isc_dsql_cursor_open_err));

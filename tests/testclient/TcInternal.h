@@ -256,6 +256,7 @@ struct State {
     uint32_t nextBlobId = 1;
     ServiceStore services;
     bool logging = true;          // off: calls are answered but not recorded
+    bool strictParameters = false;  // executions convert their parameters (TestClientParams.h)
 
     void reset();
 };
@@ -402,6 +403,10 @@ bool parseTimestamp(const char* text, int32_t& date, uint32_t& time);
 bool parseCell(State& st, const Column& column, const char* text, Cell& out);
 // Checks a value given in the described format (TcValue) against its column.
 bool checkCell(const Column& column, const Cell& cell);
+
+// Converts each input parameter from the type its XSQLVAR has into the described one, as the
+// server does at execution. False with the server's vector for the first that does not fit.
+bool checkParameters(State& st, const SqlScript& script, const XSQLDA* in, Vector& error);
 
 // Closes a statement's cursor when the transaction it was opened in has ended.
 void settleCursor(Registry& registry, StmtEntry& stmt);

@@ -32,6 +32,7 @@ void State::reset() {
     nextBlobId = 1;
     services = ServiceStore();
     logging = true;
+    strictParameters = false;
 }
 
 const char* intern(const std::string& text) {

@@ -103,6 +103,7 @@ const KnownCode knownCodes[] = {
     {tcSingSelectErr, -811, "multiple rows in singleton select"},
     {tcUnpreparedStmt, -901, "Attempt to execute an unprepared dynamic SQL statement."},
     {tcStringTruncation, -802, "string right truncation"},
+    {335544849, -104, "Malformed string"},
     {tcProcedureMismatch, -902, "Input parameter mismatch for procedure @1"},
     {isc_no_priv, -551, "no permission for @1 access to @2 @3"},
     {tcFloatDivideByZero, -802, "Floating-point divide by zero.  The code attempted to divide a floating-point value by zero."},

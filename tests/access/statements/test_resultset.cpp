@@ -427,6 +427,9 @@ TEST_F(ResultSetTest, MetadataFaceDescribesTheDescribedColumns)
     EXPECT_STREQ(meta->getColumnLabel(11), "C_VCHAR");
     EXPECT_EQ(meta->getAdressMbsToWcs(11), &utf8_mbstowcs);
     EXPECT_EQ(meta->getAdressWcsToMbs(11), &utf8_wcstombs);
+    // A text blob's character set is its scale (UTF8), not its sub-type (1, OCTETS).
+    EXPECT_EQ(meta->getAdressMbsToWcs(17), &utf8_mbstowcs);
+    EXPECT_EQ(meta->getAdressWcsToMbs(17), &utf8_wcstombs);
     EXPECT_EQ(meta->objectVersion(), 1);
     for (int index : {0, 20}) {
         int realType = 0;

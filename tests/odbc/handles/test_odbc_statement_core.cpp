@@ -11,6 +11,7 @@
 
 #include "access/Connection.h"
 #include "access/statements/InternalStatement.h"
+#include "odbc/handles/OdbcError.h"
 #include "tests/support/OdbcHandleTestSupport.h"
 
 using namespace TessaleoLibrary;
@@ -348,11 +349,14 @@ TEST_F(OdbcStatementCoreTest, ParameterArrayRowThatFailsOnTheServerIsMarked)
                           {isc_arg_gds, isc_unique_key_violation, isc_arg_string,
                            attachtest::text("PK_T"), isc_arg_string, attachtest::text("T"),
                            isc_arg_end});
-    EXPECT_EQ(SQL_ERROR, statement->sqlExecute());
+    // The failing row is marked and the others still run.
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, statement->sqlExecute());
     EXPECT_EQ(States{"23000"}, states(*statement));
     EXPECT_EQ(SQL_PARAM_SUCCESS, status[0]);
     EXPECT_EQ(SQL_PARAM_ERROR, status[1]);
-    EXPECT_EQ(99, status[2]);
+    EXPECT_EQ(SQL_PARAM_SUCCESS, status[2]);
+    EXPECT_EQ(2, statement->errors->rowNumber);
+    EXPECT_EQ(3, client().tc_call_count("isc_dsql_execute") + client().tc_call_count("isc_dsql_execute2"));
     EXPECT_EQ(nullptr, statement->apd->bindOffsetPtr);
 }
 
