@@ -265,12 +265,8 @@ std::set<int> reportedFunctions()
             ids.insert(id);
     };
     range(1, 24);
-    range(40, 45);
-    range(47, 50);
-    range(52, 63);
-    range(65, 72);
-    range(1001, 1001);
-    range(1003, 1012);
+    range(40, 72);
+    range(1001, 1012);
     range(1014, 1014);
     range(1016, 1021);
     return ids;
@@ -289,9 +285,10 @@ TEST_F(GetInfoTest, GetFunctionsAnswersTheListedIdentifiersOnly)
         EXPECT_EQ(reported.count(id) ? SQL_TRUE : SQL_FALSE, flags[id]) << id;
     for (int i = 100; i < 120; ++i)
         EXPECT_EQ(0xABAB, flags[i]) << "written past the 100 flags at " << i;
-    EXPECT_EQ(0, flags[SQL_API_SQLGETSTMTOPTION]);
-    EXPECT_EQ(0, flags[SQL_API_SQLSETSTMTOPTION]);
-    EXPECT_EQ(0, flags[SQL_API_SQLPARAMOPTIONS]);
+    // The ODBC 2 options are the driver's own: the driver manager must not substitute them.
+    EXPECT_EQ(SQL_TRUE, flags[SQL_API_SQLGETSTMTOPTION]);
+    EXPECT_EQ(SQL_TRUE, flags[SQL_API_SQLSETSTMTOPTION]);
+    EXPECT_EQ(SQL_TRUE, flags[SQL_API_SQLPARAMOPTIONS]);
 
     // SQL_API_ODBC3_ALL_FUNCTIONS: the 250-word bitmap, nothing after it.
     std::vector<SQLUSMALLINT> bitmap(260, 0xABAB);
@@ -318,9 +315,9 @@ TEST_F(GetInfoTest, GetFunctionsNeedsNoServerAndNamesTheEdgeCases)
         SQLUSMALLINT id;
         SQLUSMALLINT expected;
     } cases[] = {
-        {SQL_API_SQLFETCHSCROLL, SQL_TRUE},   {SQL_API_SQLGETSTMTOPTION, SQL_FALSE},
-        {SQL_API_SQLBINDPARAM, SQL_FALSE},    {SQL_API_SQLALLOCHANDLE, SQL_TRUE},
-        {SQL_API_SQLPARAMOPTIONS, SQL_FALSE},  {SQL_API_SQLGETINFO, SQL_TRUE},
+        {SQL_API_SQLFETCHSCROLL, SQL_TRUE},   {SQL_API_SQLGETSTMTOPTION, SQL_TRUE},
+        {SQL_API_SQLBINDPARAM, SQL_TRUE},     {SQL_API_SQLALLOCHANDLE, SQL_TRUE},
+        {SQL_API_SQLPARAMOPTIONS, SQL_TRUE},  {SQL_API_SQLGETINFO, SQL_TRUE},
         {3999, SQL_FALSE},                    {4000, SQL_FALSE},
         {65535, SQL_FALSE},
     };
