@@ -71,6 +71,15 @@ SQLRETURN OdbcStatement::sqlBulkOperations(int operation)
         return sqlReturn(SQL_ERROR, "24000", "Invalid cursor state");
     if (operation == SQL_ADD)
         return bulkInsert();
+    if (operation == SQL_FETCH_BY_BOOKMARK && isStaticCursor()) {
+        // The rowset at the bookmark SQL_ATTR_FETCH_BOOKMARK_PTR points to.
+        if (fetchMode == 0) {
+            startFetching(3);
+            rebindColumn();
+        }
+        rowWiseFetch = getSchemaFetchData();
+        return sqlFetchScrollCursorStatic(SQL_FETCH_BOOKMARK, 0);
+    }
     return sqlReturn(SQL_ERROR, "IM001", "Driver does not support this function");
 }
 
