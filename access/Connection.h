@@ -1,8 +1,8 @@
 #pragma once
 
 // The server access layer's connection interface: the contract between the ODBC layer and the
-// server access layer. The order of the 48 virtual operations is fixed; there is no virtual
-// destructor (the object ends with release() or close()).
+// server access layer. The order of the virtual operations is fixed (new ones are added at the
+// end); there is no virtual destructor (the object ends with release() or close()).
 
 #include "access/connection/Charsets.h"
 #include "access/base/JString.h"
@@ -25,7 +25,9 @@ typedef void (*callbackEvent)(void* argument, short length, char* updated);
 class Connection {
 public:
     virtual void clearWarnings() = 0;
-    // Closes the statements, leaves the environment share and destroys the connection.
+    // Closes the statements, rolls back what is still open, leaves the environment share,
+    // detaches and destroys the connection. A detach the server refuses (the attachment is then
+    // lost) is thrown after the connection is gone.
     virtual void close() = 0;
     virtual void commit() = 0;
     virtual Statement* createStatement() = 0;
@@ -78,6 +80,13 @@ public:
     virtual void addRef() = 0;
     // At 0 the connection closes itself; returns the new count.
     virtual int release() = 0;
+    // The share that connectionToEnvShare joins (a reference is held); null: the process-wide
+    // one. Refused while the connection is a member of a share.
+    virtual void setEnvironmentShare(EnvironmentShare* share) = 0;
+    // getNativeSql without its effects on the connection: a SET or DECLARE TRANSACTION text is
+    // checked and translated but not filed (SQLNativeSql only translates).
+    virtual int translateSqlOnly(const char* sql, int length, char* out, int outSize,
+                                 int* outLength) = 0;
 
 protected:
     ~Connection() = default;

@@ -6,16 +6,19 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
+# CI builds treat every compiler warning as an error.
+werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
 cmake --build build/plain -j"$jobs"
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDURODE_SANITIZE=ON -DDURODE_BENCH=OFF >/dev/null
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDURODE_SANITIZE=ON -DDURODE_BENCH=OFF \
+  "$werror" >/dev/null
 cmake --build build/sanitize -j"$jobs"
 
 if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DDURODE_SANITIZE=ON \
-    -DDURODE_FUZZ=ON -DDURODE_TESTS=OFF -DDURODE_BENCH=OFF >/dev/null
+    -DDURODE_FUZZ=ON -DDURODE_TESTS=OFF -DDURODE_BENCH=OFF "$werror" >/dev/null
   targets=$(for f in tests/fuzz/fuzz_*.cpp; do basename "$f" .cpp; done)
   # shellcheck disable=SC2086
   cmake --build build/fuzz -j"$jobs" --target $targets

@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "access/connection/Charsets.h"
 #include "access/connection/IscConnection.h"
 #include "access/catalog/IscDatabaseMetaData.h"
 #include "access/statements/IscBlob.h"
@@ -144,6 +145,7 @@ bool IscColumnsResultSet::nextFetch()
     type.scale = static_cast<int>(getNumber(decimalDigits));
     type.precision = static_cast<int>(getNumber(fieldPrecision));
     type.dialect = metaData->connection->getDatabaseDialect();
+    deliveredCharacterSet(type);
 
     setNumber(columnSize, type.length);
     setNumber(bufferLength, type.length);
@@ -193,6 +195,22 @@ bool IscColumnsResultSet::nextFetch()
     setNull(domainDefault);
     setNull(ownDefault);
     return true;
+}
+
+void IscColumnsResultSet::deliveredCharacterSet(IscSqlType& type)
+{
+    // Text of another character set than the connection's comes transliterated into the
+    // connection's (NONE and OCTETS text, and everything in a NONE connection, as stored), so
+    // the column is described in that set, as a statement's describe gives it.
+    // rdb$field_type of CHAR and VARCHAR (and their older codes).
+    bool text = oneOf(type.blrType, {14, 15, 37, 38});
+    int connectionSet = metaData->connection->getConnectionCharsetCode();
+    if (!text || connectionSet == 0 || isNull(charLength) || type.characterLength <= 0 ||
+        type.characterSetId == 0 || type.characterSetId == 1 ||
+        type.characterSetId == connectionSet)
+        return;
+    type.characterSetId = connectionSet;
+    type.length = type.characterLength * getCharsetSize(connectionSet);
 }
 
 void IscColumnsResultSet::setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type)

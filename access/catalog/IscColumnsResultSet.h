@@ -28,6 +28,8 @@ public:
     // untouched, when the source is NULL (no default).
     virtual bool getDefSource(int source, int target);
     virtual void setCharLen(int sizeColumn, int lengthColumn, IscSqlType& type);
+    // Text of a character set other than the connection's is described in the connection's.
+    void deliveredCharacterSet(IscSqlType& type);
     virtual void adjustResults(IscSqlType& type);
 
     IscBlob* defaultSource;  // one reference, bound to the query's statement

@@ -61,9 +61,11 @@ const TypeInfoEntry typeInfoEntries[TypesResultSet::rowCount] = {
     {"INTEGER", 4, 10, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, 0, 0, 4, N, 10},
     {"SMALLINT", -6, 5, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, 0, 0, -6, N, 10},
     {"SMALLINT", 5, 5, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, 0, 0, 5, N, 10},
-    {"DOUBLE PRECISION", 6, 15, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, N, N, 6, N, 2},
-    {"FLOAT", 7, 7, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, N, N, 7, N, 2},
-    {"DOUBLE PRECISION", 8, 15, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, N, N, 8, N, 2},
+    // Approximate numbers in binary digits (radix 2), as describe and the column catalog give
+    // them.
+    {"DOUBLE PRECISION", 6, 53, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, N, N, 6, N, 2},
+    {"FLOAT", 7, 24, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, N, N, 7, N, 2},
+    {"DOUBLE PRECISION", 8, 53, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, N, N, 8, N, 2},
     {"BIGINT", -5, 18, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, 0, 18, -5, N, 10},
     {"BOOLEAN", -7, 1, nullptr, nullptr, nullptr, 1, 0, 2, 0, 0, 0, N, N, -7, N, N},
     {"DATE", 91, 10, "{d'", "'}", nullptr, 1, 0, 2, N, 0, N, N, N, 9, 1, N},

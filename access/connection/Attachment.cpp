@@ -161,14 +161,52 @@ bool isIdentifier(const char* text)
     return true;
 }
 
-void replaceAll(std::string& text, const std::string& secret)
+// The password as given and with its quotes doubled (the form pasted into SQL).
+bool holdsSecret(const char* text, size_t length, const std::string& plain,
+                 const std::string& quoted)
 {
-    if (secret.empty())
-        return;
-    static const std::string mask = "***";
-    for (size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + mask.size()))
-        text.replace(at, secret.size(), mask);
+    std::string value(text ? text : "", text ? length : 0);
+    return value.find(plain) != std::string::npos || value.find(quoted) != std::string::npos;
+}
+
+// A copy of a status vector in which every text argument that holds the password is "***".
+// Only the server's arguments can carry it (its message texts are fixed), and an argument is
+// hidden whole: masking each occurrence inside the messages would show a short password by
+// the pattern of the masks.
+void maskStatus(const ISC_STATUS* in, ISC_STATUS* out, const char* password)
+{
+    static const char mask[] = "***";
+    std::string plain = password;
+    std::string quoted;
+    for (char c : plain) {
+        quoted += c;
+        if (c == '\'')
+            quoted += c;
+    }
+    int i = 0;
+    while (i < ISC_STATUS_LENGTH - 1 && in[i] != isc_arg_end) {
+        ISC_STATUS tag = in[i];
+        out[i] = tag;
+        if (tag == isc_arg_cstring) {
+            if (i + 2 >= ISC_STATUS_LENGTH - 1)
+                break;
+            const char* text = reinterpret_cast<const char*>(in[i + 2]);
+            size_t length = in[i + 1] > 0 ? static_cast<size_t>(in[i + 1]) : 0;
+            bool hidden = holdsSecret(text, length, plain, quoted);
+            out[i + 1] = hidden ? static_cast<ISC_STATUS>(sizeof(mask) - 1) : in[i + 1];
+            out[i + 2] = hidden ? reinterpret_cast<ISC_STATUS>(mask) : in[i + 2];
+            i += 3;
+            continue;
+        }
+        const char* text = reinterpret_cast<const char*>(in[i + 1]);
+        bool isText =
+            tag == isc_arg_string || tag == isc_arg_interpreted || tag == isc_arg_sql_state;
+        out[i + 1] = isText && text && holdsSecret(text, strlen(text), plain, quoted)
+                         ? reinterpret_cast<ISC_STATUS>(mask)
+                         : in[i + 1];
+        i += 2;
+    }
+    out[i < ISC_STATUS_LENGTH ? i : ISC_STATUS_LENGTH - 1] = isc_arg_end;
 }
 
 // Appends one DPB item with a one-byte length; values longer than 255 bytes are refused.
@@ -200,7 +238,8 @@ Attachment::Attachment()
       serverName("Interbase"), majorVersion(1), minorVersion(0), buildVersion(0),
       charsetCode(0), databasePageSize(0), timeout(0), baseLevel(0), databaseDialect(3),
       useSchemaIdentifier(0), useLockTimeout(0), quoted(false), sensitive(false),
-      autoQuoted(false), databaseAccess(0), useCount(1), admin(true), isRole(false)
+      autoQuoted(false), databaseAccess(0), useCount(1), admin(true), isRole(false),
+      userNameClusters(0)
 {
 }
 
@@ -211,6 +250,16 @@ Attachment::~Attachment()
         dll->_isc_detach_database(status, &databaseHandle);
     }
     delete dll;
+}
+
+void Attachment::detach()
+{
+    if (!databaseHandle || !dll)
+        return;
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (dll->isc_detach_database()(status, &databaseHandle))
+        throwServerError(status);
+    databaseHandle = 0;
 }
 
 int Attachment::addRef()
@@ -234,10 +283,14 @@ void Attachment::loadClientLiblary(Properties* properties)
     const char* fallback = isSet(client) ? nullptr : CQmDll::fallbackClient;
     dll = new CQmDll;
     if (!dll->LoadDll(primary, fallback)) {
+        // The loader's reasons (for the named library, or for the default one and its
+        // fallback) tell the user what to mend.
+        JString reasons = dll->getLoadError();
         delete dll;
         dll = nullptr;
         throw SQLError(-904, isc_unavailable,
-                       "Unable to connect to data source: library '%s' failed to load", primary);
+                       "Unable to connect to data source: library '%s' failed to load: %s",
+                       primary, reasons.getString());
     }
 }
 
@@ -255,19 +308,11 @@ void Attachment::throwServerError(const ISC_STATUS* status)
 
 JString Attachment::statusTextWithout(const ISC_STATUS* status, const char* password)
 {
-    std::string text = getIscStatusText(status).getString();
-    if (isSet(password)) {
-        std::string secret = password;
-        std::string quoted;
-        for (char c : secret) {
-            quoted += c;
-            if (c == '\'')
-                quoted += c;
-        }
-        replaceAll(text, quoted);
-        replaceAll(text, secret);
-    }
-    return JString(text.c_str());
+    if (!isSet(password))
+        return getIscStatusText(status);
+    ISC_STATUS masked[ISC_STATUS_LENGTH] = {};
+    maskStatus(status, masked, password);
+    return getIscStatusText(masked);
 }
 
 void Attachment::checkAdmin()
@@ -416,12 +461,66 @@ void Attachment::readDatabaseInfo()
              reply))
         return;  // a failed information request leaves the defaults
     parseDatabaseInfo(reply, sizeof(reply));
+    takeOwnUserName();
+}
+
+void Attachment::takeOwnUserName()
+{
+    if (!userAccess.IsEmpty() || userNameClusters < 2)
+        return;
+    // Several users listed: the server says who this attachment is.
+    JString own = queryCurrentUser();
+    if (!own.IsEmpty())
+        takeUserName(own);
+}
+
+JString Attachment::queryCurrentUser()
+{
+    static const char sql[] = "SELECT CURRENT_USER FROM RDB$DATABASE";
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                               isc_tpb_rec_version, isc_tpb_nowait};
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    isc_tr_handle transaction = 0;
+    if (dll->isc_start_transaction()(status, &transaction, 1, &databaseHandle,
+                                     static_cast<int>(sizeof(tpb)), tpb))
+        return JString();
+    isc_stmt_handle statement = 0;
+    alignas(XSQLDA) char area[XSQLDA_LENGTH(1)] = {};
+    XSQLDA* row = reinterpret_cast<XSQLDA*>(area);
+    row->version = SQLDA_VERSION1;
+    row->sqln = 1;
+    char value[2 + 4 * 64] = {};
+    short indicator = 0;
+    JString answer;
+    if (!dll->isc_dsql_allocate_statement()(status, &databaseHandle, &statement) &&
+        !dll->isc_dsql_prepare()(status, &transaction, &statement, 0, sql, 3, row) &&
+        row->sqld == 1 && (row->sqlvar[0].sqltype & ~1) == ISC_SQL_VARYING &&
+        row->sqlvar[0].sqllen > 0 &&
+        static_cast<size_t>(row->sqlvar[0].sqllen) + 2 <= sizeof(value)) {
+        row->sqlvar[0].sqldata = value;
+        row->sqlvar[0].sqlind = &indicator;
+        if (!dll->isc_dsql_execute2()(status, &transaction, &statement, 3, nullptr, row) &&
+            indicator == 0) {
+            unsigned short length = 0;
+            memcpy(&length, value, sizeof(length));
+            if (length <= row->sqlvar[0].sqllen) {
+                while (length > 0 && value[2 + length - 1] == ' ')
+                    --length;
+                answer.setString(value + 2, length);
+            }
+        }
+    }
+    if (statement)
+        dll->isc_dsql_free_statement()(status, &statement, DSQL_drop);
+    dll->isc_commit_transaction()(status, &transaction);
+    return answer;
 }
 
 void Attachment::parseDatabaseInfo(const char* reply, int length)
 {
     isc_vax_integer_t vax = dll->isc_vax_integer();
     int position = 0;
+    userNameClusters = 0;
     while (position < length) {
         unsigned char item = static_cast<unsigned char>(reply[position]);
         // After isc_info_truncated nothing is reliable. An isc_info_error cluster (the answer
@@ -463,12 +562,13 @@ void Attachment::parseDatabaseInfo(const char* reply, int length)
             databasePageSize = vax(data, valueLength);
             break;
         case isc_info_user_names:
+            // One cluster per attached user, newest first, to an administrator: the first is
+            // this attachment's user only while it is the only one.
             if (userAccess.IsEmpty() && itemLength >= 1) {
                 int nameLength = static_cast<unsigned char>(data[0]);
                 if (nameLength <= itemLength - 1) {
-                    userName.setString(data + 1, nameLength);
-                    userAccess = userName;
-                    userType = 8;
+                    if (++userNameClusters == 1)
+                        firstUserName.setString(data + 1, nameLength);
                 }
             }
             break;
@@ -483,6 +583,15 @@ void Attachment::parseDatabaseInfo(const char* reply, int length)
         }
         position += 3 + itemLength;
     }
+    if (userAccess.IsEmpty() && userNameClusters == 1)
+        takeUserName(firstUserName);
+}
+
+void Attachment::takeUserName(const JString& name)
+{
+    userName = name;
+    userAccess = userName;
+    userType = 8;
 }
 
 void Attachment::readVersionNumbers(const char* data, int length)

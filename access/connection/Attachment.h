@@ -42,6 +42,10 @@ public:
     // Creates the database with CREATE DATABASE and leaves the attachment attached to it.
     void createDatabase(const char* databaseName, Properties* properties);
 
+    // Detaches from the database. A detach the server refuses is thrown; the handle then stays
+    // as it was (a refused attachment is shut down, and the destructor detaches it again).
+    void detach();
+
     JString getIscStatusText(const ISC_STATUS* status);
     // Throws the server error of a failed call: isc_sqlcode, status word 1, the status text.
     [[noreturn]] void throwServerError(const ISC_STATUS* status);
@@ -49,7 +53,8 @@ public:
 
     // Reads a database information reply. The walk stays inside `length` bytes and inside each
     // item's length; it stops at isc_info_end, at isc_info_truncated and at an item whose length
-    // goes past the reply, and skips isc_info_error clusters.
+    // goes past the reply, and skips isc_info_error clusters. Item 53 gives the user name only
+    // when it lists one user.
     void parseDatabaseInfo(const char* reply, int length);
 
     int getDatabaseDialect() const { return databaseDialect; }
@@ -59,6 +64,8 @@ public:
     int getUseLockTimeoutWaitTransactions() const { return useLockTimeout; }
     int getUseSchemaIdentifier() const { return useSchemaIdentifier; }
     bool isQuenmoraVer2_0() const { return majorVersion == 2; }
+    // Servers from major version 2 on take a lock timeout in the transaction parameter block.
+    bool supportsLockTimeout() const { return majorVersion >= 2; }
 
     CQmDll* dll;                           // owned; null until the library is loaded
     isc_db_handle databaseHandle;          // 0 when not attached
@@ -98,11 +105,21 @@ private:
     // length. A value longer than 255 bytes is refused.
     int buildDpb(Properties* properties, char* dpb);
     void readDatabaseInfo();
+    // When no user was given and item 53 listed several users (the server lists every attached
+    // user to an administrator, newest first), userName is the server's answer to
+    // CURRENT_USER; it stays empty when that fails. One listed name is taken by
+    // parseDatabaseInfo.
+    void takeOwnUserName();
+    JString queryCurrentUser();
+    void takeUserName(const JString& name);
+
+    int userNameClusters;   // item 53 clusters of the last information reply
+    JString firstUserName;  // the first of them
     void readVersionNumbers(const char* data, int length);
     void readVersionText(const char* data, int length);
     void applyOptions(Properties* properties, const char* dialect);
-    // Status text with every occurrence of the password replaced, so that a server message that
-    // echoes the statement never shows it.
+    // Status text in which every text argument of the vector that holds the password reads
+    // "***", so that a server message that echoes the statement never shows it.
     JString statusTextWithout(const ISC_STATUS* status, const char* password);
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 
 #include "access/base/SQLError.h"
 
@@ -27,16 +28,28 @@ CQmDll::~CQmDll()
 
 bool CQmDll::LoadDll(const char* primary, const char* fallback)
 {
+    std::string reasons;
+    // The loader's text of a failed attempt, kept for the caller's diagnostic.
+    auto noteFailure = [&reasons](const char* name) {
+        const char* reason = dlerror();
+        std::string text = reason ? reason : std::string(name ? name : "") + ": cannot be loaded";
+        reasons += (reasons.empty() ? "" : "; ") + text;
+        return text;
+    };
+    loadError = "";
     handle = dlopen(primary, RTLD_NOW);
-    if (!handle && fallback) {
-        handle = dlopen(fallback, RTLD_NOW);
-        if (!handle) {
-            const char* reason = dlerror();
-            fprintf(stderr, "%s\n", reason ? reason : "the client library cannot be loaded");
+    if (!handle) {
+        noteFailure(primary);
+        if (fallback) {
+            handle = dlopen(fallback, RTLD_NOW);
+            if (!handle)
+                fprintf(stderr, "%s\n", noteFailure(fallback).c_str());
         }
     }
-    if (!handle)
+    if (!handle) {
+        loadError = reasons.c_str();
         return false;
+    }
 
 #define CQMDLL_RESOLVE(name) _##name = reinterpret_cast<name##_t>(dlsym(handle, #name));
     ISC_API_ENTRY_POINTS(CQMDLL_RESOLVE)

@@ -28,8 +28,10 @@ public:
 
     // dlopen (RTLD_NOW) of `primary`, else of `fallback` when one is given; when that fails too,
     // the loader's error text goes to the standard error stream. On success every entry point is
-    // resolved by name (a missing one stays null) and the result is true.
+    // resolved by name (a missing one stays null) and the result is true. On failure
+    // getLoadError() holds the loader's text for each name tried, joined by "; ".
     bool LoadDll(const char* primary, const char* fallback);
+    const JString& getLoadError() const { return loadError; }
     // Forgets the handle. The library is never unloaded: entry points handed out stay callable.
     void Release();
     bool isLoaded() const { return handle != nullptr; }
@@ -50,6 +52,7 @@ public:
 
 private:
     void* handle;
+    JString loadError;
 };
 
 // The status text of a status vector: every message that isc_interprete gives for it, joined by

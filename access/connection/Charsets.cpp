@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <strings.h>
 
 #include <unicode/utf8.h>
@@ -113,7 +112,7 @@ MbsToWcsFunction adressMbsToWcs(int id)
     case 4:
         return utf8_mbstowcs;
     default:
-        return locale_mbstowcs;
+        return icuMbsToWcs(id);
     }
 }
 
@@ -125,7 +124,7 @@ WcsToMbsFunction adressWcsToMbs(int id)
     case 4:
         return utf8_wcstombs;
     default:
-        return locale_wcstombs;
+        return icuWcsToMbs(id);
     }
 }
 
@@ -346,59 +345,6 @@ int utf8_wcstombs(char* mbs, const SQLWCHAR* wcs, unsigned n)
             memcpy(mbs + written, bytes, length);
         }
         written += length;
-    }
-    if (mbs)
-        mbs[written] = 0;
-    return static_cast<int>(written);
-}
-
-int locale_mbstowcs(SQLWCHAR* wcs, const char* mbs, unsigned n)
-{
-    int count = 0;
-    if (mbs) {
-        mbstate_t state;
-        memset(&state, 0, sizeof(state));
-        size_t position = 0;
-        while (position < n) {
-            wchar_t character;
-            size_t used = mbrtowc(&character, mbs + position, n - position, &state);
-            // 0: a NUL; (size_t)-1: an invalid sequence; (size_t)-2: cut off by the end.
-            if (used == 0 || used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2))
-                break;
-            uint32_t value = static_cast<uint32_t>(character);
-            if (value > maxCodePoint || isHighSurrogate(value) || isLowSurrogate(value))
-                break;
-            count += putCodePoint(wcs ? wcs + count : nullptr, value);
-            position += used;
-        }
-    }
-    if (wcs)
-        wcs[count] = 0;
-    return count;
-}
-
-int locale_wcstombs(char* mbs, const SQLWCHAR* wcs, unsigned n)
-{
-    unsigned written = 0;
-    if (wcs) {
-        mbstate_t state;
-        memset(&state, 0, sizeof(state));
-        int index = 0;
-        while (wcs[index]) {
-            uint32_t value;
-            if (!getCodePoint(wcs, &index, &value))
-                break;
-            char bytes[MB_LEN_MAX];
-            size_t length = wcrtomb(bytes, static_cast<wchar_t>(value), &state);
-            if (length == static_cast<size_t>(-1))
-                break;  // not representable in the locale's character set
-            if (mbs) {
-                if (length > n - written)
-                    break;
-                memcpy(mbs + written, bytes, length);
-            }
-            written += static_cast<unsigned>(length);
-        }
     }
     if (mbs)
         mbs[written] = 0;

@@ -19,6 +19,7 @@ struct CharsetInfo {
 // Ids 0 to 60 in id order, then a row of zeros that ends the table.
 extern const CharsetInfo charsetsTable[];
 constexpr int charsetsCount = 61;
+constexpr int utf8CharsetId = 4;
 
 // Bytes to wide units. `wcs` receives the units (null: count only), `mbs` holds the source bytes,
 // `n` is the number of source bytes. Returns the number of wide units produced.
@@ -42,8 +43,11 @@ int fss_wcstombs(char* mbs, const SQLWCHAR* wcs, unsigned n);
 // UTF-8 (UTF8, id 4).
 int utf8_mbstowcs(SQLWCHAR* wcs, const char* mbs, unsigned n);
 int utf8_wcstombs(char* mbs, const SQLWCHAR* wcs, unsigned n);
-// The C library's multibyte conversion of the current locale, bridged to UTF-16 units.
-int locale_mbstowcs(SQLWCHAR* wcs, const char* mbs, unsigned n);
-int locale_wcstombs(char* mbs, const SQLWCHAR* wcs, unsigned n);
+// Every other id: the ICU converter of the character set (NONE, OCTETS and the ids without a
+// character set of their own, and ids outside the table: byte for unit, as ISO-8859-1), whatever
+// the process locale. Malformed input, a character the set cannot show, or one that does not fit
+// in the room ends the conversion, as for the converters above.
+MbsToWcsFunction icuMbsToWcs(int id);
+WcsToMbsFunction icuWcsToMbs(int id);
 
 }  // namespace MorvexLibrary

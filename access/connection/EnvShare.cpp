@@ -33,15 +33,48 @@ private:
 
 EnvShare::EnvShare()
     : countConnection(0), transactionHandle(0), listParamTransaction(nullptr),
-      endEntryPoints{nullptr, nullptr, nullptr, nullptr}
+      endEntryPoints{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, made(false),
+      useCount(0), workPending(false)
 {
     clear();
+}
+
+EnvShare::EnvShare(Made) : EnvShare()
+{
+    made = true;
+    useCount = 1;
 }
 
 EnvShare::~EnvShare()
 {
     delete listParamTransaction;  // frees every record's TPB
     listParamTransaction = nullptr;
+}
+
+EnvironmentShare* EnvShare::createShare()
+{
+    return new EnvShare(Made{});
+}
+
+void EnvShare::addRef()
+{
+    Hold hold(lock);
+    if (made)
+        ++useCount;
+}
+
+int EnvShare::release()
+{
+    int count;
+    {
+        Hold hold(lock);
+        if (!made)
+            return 1;
+        count = --useCount;
+    }
+    if (count == 0)
+        delete this;
+    return count;
 }
 
 void EnvShare::clear()
@@ -51,6 +84,7 @@ void EnvShare::clear()
         member = nullptr;
     countConnection = 0;
     transactionHandle = 0;
+    workPending = false;
 }
 
 int EnvShare::getCountConnection()
@@ -82,6 +116,22 @@ bool EnvShare::isTransactionRunning()
     return transactionHandle != 0;
 }
 
+bool EnvShare::isWorkPending()
+{
+    Hold hold(lock);
+    return workPending;
+}
+
+void EnvShare::markWorkPending()
+{
+    Hold hold(lock);
+    if (!transactionHandle)
+        return;
+    workPending = true;
+    for (int i = 0; i < countConnection; ++i)
+        connections[i]->transactionInfo.transactionPending = true;
+}
+
 bool EnvShare::addConnection(IscConnection* connection)
 {
     Hold hold(lock);
@@ -93,7 +143,32 @@ bool EnvShare::addConnection(IscConnection* connection)
     return true;
 }
 
+void EnvShare::removeMember(int index)
+{
+    IscConnection* connection = connections[index];
+    if (connection->attachment)
+        connection->attachment->sharedTransactionHandle = 0;
+    for (int i = index + 1; i < countConnection; ++i)
+        connections[i - 1] = connections[i];
+    connections[--countConnection] = nullptr;
+}
+
 void EnvShare::removeConnection(IscConnection* connection)
+{
+    Hold hold(lock);
+    for (int index = 0; index < countConnection; ++index) {
+        if (connections[index] != connection)
+            continue;
+        if (transactionHandle)
+            throw SQLError(STATE_ERROR,
+                           "the shared transaction of the environment is running: end it before "
+                           "a connection leaves the share");
+        removeMember(index);
+        return;
+    }
+}
+
+void EnvShare::closingMember(IscConnection* connection)
 {
     Hold hold(lock);
     int index = 0;
@@ -101,18 +176,19 @@ void EnvShare::removeConnection(IscConnection* connection)
         ++index;
     if (index == countConnection)
         return;
-    if (connection->attachment)
-        connection->attachment->sharedTransactionHandle = 0;
-    for (int i = index + 1; i < countConnection; ++i)
-        connections[i - 1] = connections[i];
-    connections[--countConnection] = nullptr;
-
-    if (!countConnection && transactionHandle) {
-        // Nobody can end it through the share any more; its work was never confirmed.
+    if (transactionHandle && (!workPending || countConnection == 1)) {
+        // Without pending work nothing is lost by ending it; with work and no other member,
+        // nobody could ever commit it. Other members' pending work is theirs to end.
         ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        if (endEntryPoints.rollback)
-            endEntryPoints.rollback(status, &transactionHandle);
+        if (!callEnd(workPending ? End::rollback : End::commit, status) && !workPending)
+            callEnd(End::rollback, status);
+        afterEnd();
+    }
+    removeMember(index);
+    if (!countConnection) {
+        // Without members nobody can use or end what may be left of it.
         transactionHandle = 0;
+        workPending = false;
     }
 }
 
@@ -142,15 +218,14 @@ void EnvShare::startTransaction()
                        text.getString());
     }
     endEntryPoints.commit = dll->isc_commit_transaction();
+    endEntryPoints.commitRetaining = dll->isc_commit_retaining();
     endEntryPoints.rollback = dll->isc_rollback_transaction();
+    endEntryPoints.rollbackRetaining = dll->isc_rollback_retaining();
     endEntryPoints.sqlcode = dll->isc_sqlcode();
     endEntryPoints.interprete = dll->isc_interprete();
-    // Every member's database is in the transaction, so every member has work pending until the
-    // share ends it (a member cannot be disconnected from under it).
-    for (int i = 0; i < countConnection; ++i) {
+    workPending = false;
+    for (int i = 0; i < countConnection; ++i)
         connections[i]->attachment->sharedTransactionHandle = transactionHandle;
-        connections[i]->transactionInfo.transactionPending = true;
-    }
 }
 
 isc_tr_handle EnvShare::sharedHandleFor(IscConnection* connection)
@@ -164,11 +239,19 @@ isc_tr_handle EnvShare::sharedHandleFor(IscConnection* connection)
     if (!attachment->sharedTransactionHandle)
         throw SQLError(STATE_ERROR,
                        "the connection's database is not part of the shared transaction");
+    if (!connection->transactionInfo.autoCommit) {
+        // One transaction: work a member leaves for a later end keeps every member from
+        // disconnecting until it is ended.
+        workPending = true;
+        for (int i = 0; i < countConnection; ++i)
+            connections[i]->transactionInfo.transactionPending = true;
+    }
     return attachment->sharedTransactionHandle;
 }
 
 void EnvShare::afterEnd()
 {
+    workPending = false;
     for (int i = 0; i < countConnection; ++i) {
         connections[i]->transactionInfo.transactionPending = false;
         if (!transactionHandle && connections[i]->attachment)
@@ -176,40 +259,72 @@ void EnvShare::afterEnd()
     }
 }
 
-void EnvShare::endTransaction(bool commitWork)
+bool EnvShare::callEnd(End end, ISC_STATUS* status)
+{
+    isc_commit_transaction_t call = nullptr;
+    switch (end) {
+    case End::commit: call = endEntryPoints.commit; break;
+    case End::commitRetaining: call = endEntryPoints.commitRetaining; break;
+    case End::rollback: call = endEntryPoints.rollback; break;
+    case End::rollbackRetaining: call = endEntryPoints.rollbackRetaining; break;
+    }
+    if (!call) {
+        // The library lacks the entry point: a failure like any other.
+        status[0] = isc_arg_gds;
+        status[1] = isc_wish_list;
+        status[2] = isc_arg_end;
+        return false;
+    }
+    return call(status, &transactionHandle) == 0;
+}
+
+bool EnvShare::anyCursorOpen()
+{
+    for (int i = 0; i < countConnection; ++i)
+        if (connections[i]->hasOpenCursor())
+            return true;
+    return false;
+}
+
+void EnvShare::endTransaction(bool commitWork, bool automatic)
 {
     Hold hold(lock);
     if (!transactionHandle)
         return;
+    bool retaining = automatic && anyCursorOpen();
+    if (retaining && !workPending)
+        return;  // kept for the open cursors, with nothing left to end
+    End end = commitWork ? (retaining ? End::commitRetaining : End::commit)
+                         : (retaining ? End::rollbackRetaining : End::rollback);
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    isc_rollback_transaction_t end = commitWork ? endEntryPoints.commit : endEntryPoints.rollback;
-    ISC_STATUS failed = end(status, &transactionHandle);
-    afterEnd();
-    if (!failed)
+    if (callEnd(end, status)) {
+        afterEnd();
         return;
-
-    // The texts are taken before a rollback reuses the library's message storage.
-    JString text = iscStatusText(endEntryPoints.interprete, status);
-    SQLError error(endEntryPoints.sqlcode(status), status, "%s",
-                   text.getString());
-    if (commitWork) {
-        try {
-            endTransaction(false);
-        } catch (SQLException&) {
-            // The commit's error is the one reported.
-        }
     }
+
+    // The texts are taken before a recovering call reuses the library's message storage.
+    JString text = iscStatusText(endEntryPoints.interprete, status);
+    SQLError error(endEntryPoints.sqlcode ? endEntryPoints.sqlcode(status) : -901, status, "%s",
+                   text.getString());
+    // No transaction stays open behind a failed commit; a failed retaining rollback is followed
+    // by a plain one.
+    ISC_STATUS recovery[ISC_STATUS_LENGTH] = {};
+    if (end == End::commit || end == End::rollbackRetaining)
+        callEnd(End::rollback, recovery);
+    else if (end == End::commitRetaining && !callEnd(End::rollbackRetaining, recovery))
+        callEnd(End::rollback, recovery);
+    afterEnd();
     throw error;
 }
 
 void EnvShare::commit()
 {
-    endTransaction(true);
+    endTransaction(true, false);
 }
 
 void EnvShare::rollback()
 {
-    endTransaction(false);
+    endTransaction(false, false);
 }
 
 JString EnvShare::getDatabaseServerName()

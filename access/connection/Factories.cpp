@@ -2,16 +2,18 @@
 // server access layer.
 #include "access/Factories.h"
 
-#include <clocale>
-
 #include "access/connection/IscConnection.h"
 #include "access/services/CServiceManager.h"
 
 extern "C" __attribute__((visibility("default"))) MorvexLibrary::Connection* createConnection()
 {
-    // The locale of the client's code page; a name the C library does not know leaves it as it is.
-    setlocale(LC_ALL, ".ACP");
-    return new MorvexLibrary::IscConnection;
+    // The process locale is the application's: the converters never depend on it. Nothing
+    // thrown crosses this C interface: without memory the answer is null.
+    try {
+        return new MorvexLibrary::IscConnection;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // A new service manager: use count 1, no client library loaded, not attached.

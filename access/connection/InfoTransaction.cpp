@@ -49,7 +49,7 @@ int InfoTransaction::buildDefaultTpb(char* tpb, const Attachment& attachment) co
         break;
     }
     int lockTimeout = attachment.getUseLockTimeoutWaitTransactions();
-    if (wait && attachment.isQuenmoraVer2_0() && lockTimeout) {
+    if (wait && attachment.supportsLockTimeout() && lockTimeout) {
         tpb[length++] = isc_tpb_lock_timeout;
         tpb[length++] = 2;
         tpb[length++] = static_cast<char>(lockTimeout & 0xFF);

@@ -15,6 +15,7 @@
 #include "access/base/SQLError.h"
 #include "access/catalog/IscDatabaseMetaData.h"
 #include "access/events/IscUserEvents.h"
+#include "access/statements/IscCallableStatement.h"
 #include "access/statements/IscOdbcStatement.h"
 #include "access/statements/IscPreparedStatement.h"
 #include "access/statements/IscStatement.h"
@@ -24,7 +25,7 @@ namespace MorvexLibrary {
 IscConnection::IscConnection()
     : localParamTransaction(nullptr), attachment(nullptr), clientLibrary(nullptr),
       databaseHandle(0), metaData(nullptr), userEvents(nullptr), sharedInEnvironment(false),
-      useAppOdbcVersion(3), useCount(1)
+      share(&environmentShare), useAppOdbcVersion(3), useCount(1)
 {
 }
 
@@ -40,6 +41,7 @@ IscConnection::~IscConnection()
     if (attachment)
         attachment->release();
     delete localParamTransaction;
+    share->release();
 }
 
 void IscConnection::notYetImplemented()
@@ -77,7 +79,6 @@ void IscConnection::setCatalog(const char*) { notYetImplemented(); }
 void IscConnection::setReadOnly(bool) { notYetImplemented(); }
 bool IscConnection::hasRole(const char*, const char*) { notYetImplemented(); }
 JString IscConnection::genHTML(Properties*, int) { notYetImplemented(); }
-CallableStatement* IscConnection::prepareCall(const char*) { notYetImplemented(); }
 
 void IscConnection::close()
 {
@@ -88,6 +89,15 @@ void IscConnection::close()
         } catch (SQLException&) {
             // Closing goes on: the statement is dropped below whatever its cursor did.
         }
+        // Nothing that was not committed outlives the connection, and a server refuses to
+        // detach an attachment with an active transaction.
+        if (statement->isActiveLocalTransaction()) {
+            try {
+                statement->rollbackLocal();
+            } catch (SQLException&) {
+                // The detach below reports what stays open.
+            }
+        }
         try {
             statement->freeStatementHandle();
         } catch (SQLException&) {
@@ -95,9 +105,48 @@ void IscConnection::close()
         statement->connectionClosed();
     }
     statements.clear();
-    if (sharedInEnvironment)
-        connectionFromEnvShare();
+    rollbackOpenWork();
+    // The notifier's queued request is cancelled while the database is still attached, so that
+    // no event routine runs once the connection has gone.
+    if (userEvents) {
+        userEvents->connectionClosed();
+        userEvents->release();
+        userEvents = nullptr;
+    }
+    std::unique_ptr<SQLError> refused = detachAttachment();
     delete this;
+    if (refused)
+        throw *refused;
+}
+
+void IscConnection::rollbackOpenWork()
+{
+    // The connection's own transaction only: the share decides for its transaction below.
+    if (transactionInfo.transactionHandle) {
+        try {
+            endTransaction(&CQmDll::isc_rollback_transaction, nullptr);
+        } catch (SQLException&) {
+        }
+    }
+    if (sharedInEnvironment) {
+        share->closingMember(this);
+        sharedInEnvironment = false;
+    }
+}
+
+std::unique_ptr<SQLError> IscConnection::detachAttachment()
+{
+    // A clone holds the same attachment: only the last holder detaches.
+    if (!attachment || attachment->useCount > 1)
+        return nullptr;
+    try {
+        attachment->detach();
+    } catch (SQLException& exception) {
+        return std::unique_ptr<SQLError>(new SQLError(exception.getSqlcode(),
+                                                      exception.getQmcode(), "%s",
+                                                      exception.getText()));
+    }
+    return nullptr;
 }
 
 void IscConnection::addRef()
@@ -155,7 +204,25 @@ void IscConnection::setTransactionIsolation(int level)
 
 bool IscConnection::getTransactionPending()
 {
-    return transactionInfo.transactionPending;
+    if (transactionInfo.transactionPending)
+        return true;
+    // A statement's declared transaction is one of the connection's transactions too.
+    for (LinkedNode* position = statements.getHead(); statements.more(position);) {
+        ListedStatement* statement = static_cast<ListedStatement*>(statements.getNext(&position));
+        if (statement->hasPendingLocalWork())
+            return true;
+    }
+    return false;
+}
+
+bool IscConnection::hasOpenCursor()
+{
+    for (LinkedNode* position = statements.getHead(); statements.more(position);) {
+        ListedStatement* statement = static_cast<ListedStatement*>(statements.getNext(&position));
+        if (statement->isActiveCursor())
+            return true;
+    }
+    return false;
 }
 
 void IscConnection::setExtInitTransaction(int options)
@@ -193,20 +260,30 @@ EnvironmentShare* IscConnection::getEnvironmentShare()
     return &environmentShare;
 }
 
+void IscConnection::setEnvironmentShare(EnvironmentShare* given)
+{
+    if (sharedInEnvironment)
+        throw SQLError(STATE_ERROR, "the connection is a member of an environment share");
+    EnvShare* next = given ? static_cast<EnvShare*>(given) : &environmentShare;
+    next->addRef();
+    share->release();
+    share = next;
+}
+
 void IscConnection::connectionToEnvShare()
 {
     if (!attachment)
         throw SQLError(STATE_ERROR, "the connection is not open");
-    if (environmentShare.isTransactionRunning() && !environmentShare.isMember(this))
+    if (share->isTransactionRunning() && !share->isMember(this))
         throw SQLError(STATE_ERROR,
                        "the shared transaction of the environment is running: end it before "
                        "another connection joins");
-    sharedInEnvironment = environmentShare.addConnection(this);
+    sharedInEnvironment = share->addConnection(this);
 }
 
 void IscConnection::connectionFromEnvShare()
 {
-    environmentShare.removeConnection(this);
+    share->removeConnection(this);
     sharedInEnvironment = false;
 }
 
@@ -232,6 +309,19 @@ Statement* IscConnection::createStatement()
 PreparedStatement* IscConnection::prepareStatement(const char* sql)
 {
     IscPreparedStatement* statement = new IscPreparedStatement(this);
+    try {
+        statement->prepare(sql);
+    } catch (...) {
+        statement->release();
+        throw;
+    }
+    addStatement(statement);
+    return statement;
+}
+
+CallableStatement* IscConnection::prepareCall(const char* sql)
+{
+    IscCallableStatement* statement = new IscCallableStatement(this);
     try {
         statement->prepare(sql);
     } catch (...) {
@@ -367,7 +457,7 @@ isc_tr_handle IscConnection::startTransaction()
 {
     requireLibrary();
     if (sharedInEnvironment)
-        return environmentShare.sharedHandleFor(this);
+        return share->sharedHandleFor(this);
     if (transactionInfo.transactionHandle)
         return transactionInfo.transactionHandle;
 
@@ -407,21 +497,30 @@ void IscConnection::endTransaction(EndCall end, void (IscConnection::*recover)()
 void IscConnection::commit()
 {
     endTransaction(&CQmDll::isc_commit_transaction, &IscConnection::rollback);
+    // A member's work is the shared transaction's: its commit ends that, for every member.
+    if (sharedInEnvironment)
+        share->endTransaction(true, false);
 }
 
 void IscConnection::rollback()
 {
     endTransaction(&CQmDll::isc_rollback_transaction, nullptr);
+    if (sharedInEnvironment)
+        share->endTransaction(false, false);
 }
 
 void IscConnection::commitRetaining()
 {
     endTransaction(&CQmDll::isc_commit_retaining, &IscConnection::rollbackRetaining);
+    if (sharedInEnvironment)
+        share->endTransaction(true, true);
 }
 
 void IscConnection::rollbackRetaining()
 {
     endTransaction(&CQmDll::isc_rollback_retaining, &IscConnection::rollback);
+    if (sharedInEnvironment)
+        share->endTransaction(false, true);
 }
 
 void IscConnection::prepareTransaction()
@@ -458,7 +557,11 @@ void IscConnection::endAuto(bool commitWork)
                                               exception.getText()));
         }
     }
-    if (cursorOpen) {
+    if (sharedInEnvironment) {
+        // The shared transaction keeps itself for the open cursors of every member.
+        transactionInfo.transactionPending = false;
+        share->endTransaction(commitWork, true);
+    } else if (cursorOpen) {
         if (commitWork)
             commitRetaining();
         else
@@ -484,8 +587,16 @@ void IscConnection::rollbackAuto()
 
 void IscConnection::setAutoCommit(bool autoCommit)
 {
-    if (!transactionInfo.autoCommit && autoCommit && transactionInfo.transactionPending)
+    if (!transactionInfo.autoCommit && autoCommit && getTransactionPending())
         commitAuto();
+    if (transactionInfo.autoCommit && !autoCommit) {
+        // A transaction that autocommit started and has not ended yet is one that autocommit
+        // will no longer end: its work is pending from now on.
+        if (transactionInfo.transactionHandle)
+            transactionInfo.transactionPending = true;
+        if (sharedInEnvironment)
+            share->markWorkPending();
+    }
     transactionInfo.autoCommit = autoCommit;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // IscConnection: the Connection over the client library. It owns one reference on its
-// Attachment, its own transaction record, the list of statements created on it, and its link to
-// the process-wide environment share. Created by createConnection (use count 1, not attached);
-// ended by close(), directly or through the last release().
+// Attachment, its own transaction record, the list of statements created on it, and one
+// reference on the environment share it may join (the process-wide one unless it was given
+// another). Created by createConnection (use count 1, not attached); ended by close(), directly
+// or through the last release().
 //
 // The statement classes, the database metadata and the event notifier reach the fields below
 // directly.
@@ -14,11 +15,14 @@
 #include "access/base/JString.h"
 #include "access/base/LinkedList.h"
 
+#include <memory>
+
 namespace MorvexLibrary {
 
 class Attachment;
 class CNodeParamTransaction;
 class CQmDll;
+class EnvShare;
 class IscDatabaseMetaData;
 class IscUserEvents;
 class ListedStatement;
@@ -85,6 +89,12 @@ public:
     MbsToWcsFunction getConnectionMbsToWcs() override;
     void addRef() override;
     int release() override;
+    void setEnvironmentShare(EnvironmentShare* share) override;
+    int translateSqlOnly(const char* sql, int length, char* out, int outSize,
+                         int* outLength) override;
+
+    // A statement of this connection has an open cursor.
+    bool hasOpenCursor();
 
     // The transaction handle to work in: the shared one when in the environment share, else the
     // connection's own, started with its settings when none runs.
@@ -111,8 +121,9 @@ public:
     // Schema-prefix removal, see removeSchemaPrefixes (SchemaPrefix.h).
     int removeSchemaFromSQL(const char* text, int length, char* out, int& outLength);
     // SET / DECLARE TRANSACTION (isDeclare 1): parses the NUL-terminated text after the keyword
-    // TRANSACTION, files the definition and returns -4, -5, -6 or -7; throws SQLError -1.
-    int buildParamTransaction(char*& cursor, char isDeclare);
+    // TRANSACTION, files the definition (unless `file` is false) and returns -4, -5, -6 or -7;
+    // throws SQLError -1.
+    int buildParamTransaction(char*& cursor, char isDeclare, bool file = true);
     static bool isMatchExt(char*& cursor, const char* word, int length);
     // The procedure of a {call} (IscConnectionNativeSql.cpp): false when the procedures catalog
     // does not list it; else its input and output counts and, when it has outputs, whether
@@ -128,7 +139,8 @@ public:
     LinkedList statements;                        // ListedStatement*, not owned
     IscDatabaseMetaData* metaData;                // owned; made on first request
     IscUserEvents* userEvents;                    // one reference; null until registered
-    bool sharedInEnvironment;                     // member of the environment share
+    bool sharedInEnvironment;                     // member of `share`
+    EnvShare* share;                              // one reference; the share it may join
     int useAppOdbcVersion;
     int useCount;
 
@@ -150,6 +162,10 @@ private:
     // Ends the statements' own transactions (not those with an open cursor) and then the
     // connection's: with retaining when a cursor is open.
     void endAuto(bool commitWork);
+    // close(): the connection's open transaction rolled back and the share left; then the
+    // detach of the last holder of the attachment, whose failure is returned.
+    void rollbackOpenWork();
+    std::unique_ptr<SQLError> detachAttachment();
 };
 
 }  // namespace MorvexLibrary

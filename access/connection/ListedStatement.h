@@ -16,6 +16,8 @@ public:
     virtual bool isActiveCursor() = 0;
     // The statement runs in a transaction of its own rather than the connection's.
     virtual bool isActiveLocalTransaction() = 0;
+    // Its own transaction holds work that autocommit will not end.
+    virtual bool hasPendingLocalWork() = 0;
     virtual void commitLocal() = 0;
     virtual void rollbackLocal() = 0;
     // The connection is closing: the statement forgets it and never touches it again.

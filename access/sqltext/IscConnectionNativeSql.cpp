@@ -27,7 +27,8 @@ constexpr int outputsColumn = 5;
 
 class ConnectionHost final : public NativeSqlHost {
 public:
-    explicit ConnectionHost(IscConnection& connection) : connection(connection) {}
+    // `file`: SET / DECLARE TRANSACTION texts are filed on the connection and in the store.
+    ConnectionHost(IscConnection& connection, bool file) : connection(connection), file(file) {}
 
     bool procedureParameters(const char* name, int& inputs, int& outputs,
                              bool& selectable) override
@@ -37,11 +38,12 @@ public:
 
     int transactionStatement(char*& cursor, bool isDeclare) override
     {
-        return connection.buildParamTransaction(cursor, isDeclare ? 1 : 0);
+        return connection.buildParamTransaction(cursor, isDeclare ? 1 : 0, file);
     }
 
 private:
     IscConnection& connection;
+    bool file;
 };
 
 }  // namespace
@@ -57,19 +59,35 @@ ServerProfile serverProfileOf(IscConnection& connection)
     return profile;
 }
 
+// The translation settings of the connection.
+static NativeSqlSettings settingsOf(IscConnection& connection, Attachment& attachment)
+{
+    NativeSqlSettings settings;
+    const char* quote = connection.getMetaData()->getIdentifierQuoteString();
+    if (quote && quote[0] && quote[0] != ' ' && connection.getDatabaseDialect() >= 3)
+        settings.quoteChar = quote[0];
+    settings.useSchema = attachment.getUseSchemaIdentifier() == 1;
+    settings.autoQuote = settings.quoteChar != 0 && attachment.autoQuoted;
+    settings.server = serverProfileOf(connection);
+    return settings;
+}
+
 int IscConnection::getNativeSql(const char* sql, int length, char* out, int outSize,
                                 int* outLength)
 {
     requireLibrary();
-    NativeSqlSettings settings;
-    const char* quote = getMetaData()->getIdentifierQuoteString();
-    if (quote && quote[0] && quote[0] != ' ' && getDatabaseDialect() >= 3)
-        settings.quoteChar = quote[0];
-    settings.useSchema = attachment->getUseSchemaIdentifier() == 1;
-    settings.autoQuote = settings.quoteChar != 0 && attachment->autoQuoted;
-    settings.server = serverProfileOf(*this);
-    ConnectionHost host(*this);
-    return translateNativeSql(settings, host, sql, length, out, outSize, outLength);
+    ConnectionHost host(*this, true);
+    return translateNativeSql(settingsOf(*this, *attachment), host, sql, length, out, outSize,
+                              outLength);
+}
+
+int IscConnection::translateSqlOnly(const char* sql, int length, char* out, int outSize,
+                                    int* outLength)
+{
+    requireLibrary();
+    ConnectionHost host(*this, false);
+    return translateNativeSql(settingsOf(*this, *attachment), host, sql, length, out, outSize,
+                              outLength);
 }
 
 bool IscConnection::getCountInputParamFromProcedure(const char* name, int& inputs, int& outputs,

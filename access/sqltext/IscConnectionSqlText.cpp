@@ -34,10 +34,10 @@ bool IscConnection::isMatchExt(char*& cursor, const char* word, int length)
     return MorvexLibrary::isMatchExt(cursor, word, length);
 }
 
-int IscConnection::buildParamTransaction(char*& cursor, char isDeclare)
+int IscConnection::buildParamTransaction(char*& cursor, char isDeclare, bool file)
 {
     // Every server from major version 2 on takes a lock timeout.
-    bool lockTimeoutItem = attachment && attachment->majorVersion >= 2;
+    bool lockTimeoutItem = attachment && attachment->supportsLockTimeout();
     ParamTransactionParser parser(isDeclare != 0, lockTimeoutItem);
     parser.parse(cursor);
     CNodeParamTransaction& record = parser.record;
@@ -47,7 +47,8 @@ int IscConnection::buildParamTransaction(char*& cursor, char isDeclare)
             throw SQLError(SYNTAX_ERROR, "transaction name not found");
     } else if (isDeclare) {
         if (record.nameLength) {
-            environmentShare.addParamTransactionToList(record);
+            if (file)
+                environmentShare.addParamTransactionToList(record);
             return namedTransaction;
         }
         if (!parser.local)
@@ -55,16 +56,21 @@ int IscConnection::buildParamTransaction(char*& cursor, char isDeclare)
     }
 
     if (parser.local) {
-        if (!localParamTransaction)
-            localParamTransaction = new CNodeParamTransaction;
-        *localParamTransaction = record;
+        if (file) {
+            if (!localParamTransaction)
+                localParamTransaction = new CNodeParamTransaction;
+            *localParamTransaction = record;
+        }
         return isDeclare ? declareLocalTransaction : setLocalTransaction;
     }
-    if (!transactionInfo.paramTransaction)
-        transactionInfo.paramTransaction = new CNodeParamTransaction;
-    *transactionInfo.paramTransaction = record;
+    if (file) {
+        if (!transactionInfo.paramTransaction)
+            transactionInfo.paramTransaction = new CNodeParamTransaction;
+        *transactionInfo.paramTransaction = record;
+    }
     if (!parser.reference && record.nameLength) {
-        environmentShare.addParamTransactionToList(record);
+        if (file)
+            environmentShare.addParamTransactionToList(record);
         return namedTransaction;
     }
     return setTransaction;

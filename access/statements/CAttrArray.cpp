@@ -45,7 +45,22 @@ int CAttrArray::dimensions() const
 {
     // A descriptor never holds more than its 16 bound pairs.
     int count = arrayDesc.array_desc_dimensions;
-    return count < 0 ? 0 : (count > 16 ? 16 : count);
+    return count < 0 ? 0 : (count > maxDimensions ? maxDimensions : count);
+}
+
+long long CAttrArray::wholeSliceBytes() const
+{
+    if (dimensions() == 0)
+        return 0;
+    // Each factor is below 2^17, so 16 of them and the element size fit a long double's range;
+    // the result is held to LLONG_MAX.
+    long double bytes = elementSize;
+    for (int i = 0; i < dimensions(); ++i) {
+        long long extent = static_cast<long long>(arrayDesc.array_desc_bounds[i].array_bound_upper) -
+                           arrayDesc.array_desc_bounds[i].array_bound_lower + 1;
+        bytes *= extent > 0 ? extent : 0;
+    }
+    return bytes > static_cast<long double>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(bytes);
 }
 
 void CAttrArray::loadAttributes(IscStatement* statement, const char* relationName,
@@ -62,7 +77,9 @@ void CAttrArray::loadAttributes(IscStatement* statement, const char* relationNam
     }
 
     subType = columnSubType;
-    long long count = 1;
+    // A column that is not an array is described with its type and no dimensions: it has no
+    // elements.
+    long long count = dimensions() > 0 ? 1 : 0;
     for (int i = 0; i < dimensions(); ++i) {
         long long extent = static_cast<long long>(arrayDesc.array_desc_bounds[i].array_bound_upper) -
                            arrayDesc.array_desc_bounds[i].array_bound_lower + 1;
@@ -87,7 +104,8 @@ void CAttrArray::loadAttributes(IscStatement* statement, const char* relationNam
         break;
     case blr_cstring:
     case blr_cstring2:
-        elementSize += 1;
+        // The descriptor's length already holds the terminator: a slice of NUL-terminated text
+        // has a stride of exactly that length.
         text += 2LL * elementCount;
         break;
     default:
@@ -102,9 +120,10 @@ void CAttrArray::loadAttributes(IscStatement* statement, const char* relationNam
 int CAttrArray::getPrecisionInternal() const
 {
     // The longest text of one element: the digits of the type's extreme value with its sign,
-    // and a decimal point when the column has a scale.
+    // and a decimal point when the elements have a scale (the descriptor's, which a described
+    // column has whatever sub-type its XSQLVAR shows).
     bool scaled = subType == 1 || subType == 2;
-    int point = scaled && arrayDesc.array_desc_scale != 0 ? 1 : 0;
+    int point = arrayDesc.array_desc_scale < 0 ? 1 : 0;
     switch (elementType) {
     case blr_short:
         return 6 + point;   // -32768
@@ -198,6 +217,8 @@ JString CAttrArray::getQmSqlType() const
     }
 
     std::string text(name);
+    if (dimensions() == 0)
+        return JString(text.c_str());
     text.push_back('[');
     for (int i = 0; i < dimensions(); ++i) {
         if (i > 0)

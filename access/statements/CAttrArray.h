@@ -6,7 +6,12 @@
 // uses it for the type text (INTEGER[1:10]) and the text length of an array column.
 //
 // `dataBuffer` is the element data of one slice; it stays null until its owner allocates it,
-// and the owner frees it (this class never does). A new CAttrArray is all zero.
+// and the owner frees it (this class never does). A new CAttrArray is all zero. A copy shares
+// the buffer pointer: which of the copies owns it is the owners' business (IscArray keeps a
+// flag, the static cursor owns the buffers of its rows).
+//
+// A column that is not an array is described with its type and 0 dimensions: no elements, no
+// data, and a type text without bounds.
 
 #include "access/connection/IscApi.h"
 #include "access/base/JString.h"
@@ -30,6 +35,11 @@ public:
     JString getQmSqlType() const;
     // The text width of one element.
     int getPrecisionInternal() const;
+    // Dimensions of the descriptor, held to the 16 bound pairs it has room for.
+    int dimensions() const;
+    // Bytes of a slice of every element, computed without the int limit of dataSize (which
+    // stops at INT_MAX).
+    long long wholeSliceBytes() const;
 
     ISC_ARRAY_DESC arrayDesc;
     char* dataBuffer;   // not owned by this class
@@ -40,9 +50,10 @@ public:
     int subType;        // the column's sqlsubtype
     int textLength;
 
+    static constexpr int maxDimensions = 16;
+
 private:
     void clear();
-    int dimensions() const;
 };
 
 }  // namespace MorvexLibrary

@@ -8,7 +8,9 @@
 #include <new>
 #include <vector>
 
+#include "access/statements/IscArray.h"
 #include "access/statements/IscBlob.h"
+#include "access/statements/IscStatement.h"
 #include "access/base/SQLError.h"
 
 namespace MorvexLibrary {
@@ -203,10 +205,9 @@ void CDataStaticCursor::storeBlobsOfCurrentRow()
             short indicator;
             memcpy(&indicator, currentRow + indicatorsOffset + 4 * n, sizeof indicator);
             void* object = nullptr;
-            if (indicator >= 0) {
-                if ((var->sqltype & ~1) == ISC_SQL_ARRAY)
-                    throw SQLError(NOT_IMPLEMENTED, "%s",
-                                   "not yet implemented: arrays in a static cursor");
+            if (indicator >= 0 && (var->sqltype & ~1) == ISC_SQL_ARRAY) {
+                object = readArray(var, slot);
+            } else if (indicator >= 0) {
                 // Bound to the id in this row's slot, whatever the XSQLVAR points at now.
                 XSQLVAR column = *var;
                 column.sqldata = slot;
@@ -228,6 +229,28 @@ void CDataStaticCursor::storeBlobsOfCurrentRow()
     }
 }
 
+CAttrArray* CDataStaticCursor::readArray(XSQLVAR* var, char* slot)
+{
+    // Read through an array bound to the id in this row's slot; the row then owns the
+    // descriptor copy and the element buffer.
+    XSQLVAR column = *var;
+    column.sqldata = slot;
+    const CAttrArray* described = statement ? statement->outputSqlda.describedArray(var) : nullptr;
+    IscArray* array = new IscArray(statement, &column, described);
+    CAttrArray* kept = nullptr;
+    try {
+        array->getBytesFromArray();
+        kept = new CAttrArray;
+        array->detach(kept);
+    } catch (...) {
+        delete kept;
+        array->release();
+        throw;
+    }
+    array->release();
+    return kept;
+}
+
 void CDataStaticCursor::dropObjects(char* row, int count)
 {
     for (int k = 0; k < count; ++k) {
@@ -236,9 +259,13 @@ void CDataStaticCursor::dropObjects(char* row, int count)
         void* object = slotPointer(slot);
         if (!object)
             continue;
-        // Only blobs are ever stored; array values are refused when the row is added.
-        if ((sqlda->sqlvar[n].sqltype & ~1) == ISC_SQL_BLOB)
+        if ((sqlda->sqlvar[n].sqltype & ~1) == ISC_SQL_BLOB) {
             static_cast<IscBlob*>(object)->release();
+        } else {
+            CAttrArray* array = static_cast<CAttrArray*>(object);
+            free(array->dataBuffer);
+            delete array;
+        }
         setSlotPointer(slot, nullptr);
     }
 }

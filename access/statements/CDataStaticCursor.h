@@ -9,18 +9,21 @@
 // the next free slot, so each server fetch writes into the store without a copy; afterwards they
 // point back at the row buffer, and a positioned row is copied into that buffer when it is read.
 //
-// BLOB values are read whole while the rows are stored: the 8-byte server id in the row is
-// replaced by a pointer to an IscBlob holding the data (0 for NULL), owned by the store (one
-// reference each) and released when the store is destroyed. Writing a row back into the store
-// keeps the stored row's BLOB and ARRAY slots, so a stored object is never shared or lost.
+// BLOB and ARRAY values are read whole while the rows are stored: the 8-byte server id in the
+// row is replaced by a pointer to an IscBlob holding the data, or to a CAttrArray holding the
+// array's descriptor and elements (0 for NULL), owned by the store (one reference on each blob;
+// each array with its element buffer) and freed when the store is destroyed. Writing a row back
+// into the store keeps the stored row's BLOB and ARRAY slots, so a stored object is never shared
+// or lost.
 //
 // Failures: a failed allocation throws SQLError -5 and leaves the rows stored so far; a failure
-// while reading a blob leaves that row out, with nothing of it kept.
+// while reading a blob or an array leaves that row out, with nothing of it kept.
 
 #include "access/connection/IscApi.h"
 
 namespace MorvexLibrary {
 
+class CAttrArray;
 class IscStatement;
 
 class CDataStaticCursor {
@@ -89,6 +92,8 @@ private:
     void freeStorage();
     void pointVarsAt(char* row, bool zeroIndicators);
     void storeBlobsOfCurrentRow();
+    // A CAttrArray holding the whole array whose id is in the row's slot.
+    CAttrArray* readArray(XSQLVAR* var, char* slot);
     void dropObjects(char* row, int columns);
     void copyRowKeepingObjects(char* target, const char* source);
     bool stored(int row) const { return row >= 0 && row < countAllRows; }

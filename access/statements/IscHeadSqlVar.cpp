@@ -11,7 +11,12 @@ IscHeadSqlVar::IscHeadSqlVar(CAttrSqlVar* attributes)
     : sqlvar(attributes->sqlvar), orgSqlData(sqlvar->sqldata), orgSqlInd(sqlvar->sqlind),
       replaceForParamArray(attributes->replaceForParamArray), sqlMultiple(1)
 {
-    int size = getCharsetSize(sqlvar->sqlsubtype);
+    // Text columns: the character set is the sub-type's low byte (a collation may fill the
+    // high byte).
+    int type = sqlvar->sqltype & ~1;
+    int size = type == ISC_SQL_TEXT || type == ISC_SQL_VARYING
+                   ? getCharsetSize(sqlvar->sqlsubtype & 0xFF)
+                   : getCharsetSize(sqlvar->sqlsubtype);
     if (size > 0 && sqlvar->sqllen % size == 0)
         sqlMultiple = static_cast<short>(size);
 }

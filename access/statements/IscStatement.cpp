@@ -182,9 +182,15 @@ bool IscStatement::isActiveLocalTransaction()
     return activeLocalTransaction;
 }
 
+bool IscStatement::hasPendingLocalWork()
+{
+    return activeLocalTransaction && transactionInfo.transactionHandle &&
+           transactionInfo.transactionPending;
+}
+
 // Results.
 
-int IscStatement::getUpdateCount()
+long long IscStatement::getUpdateCount()
 {
     return outputSqlda.getColumnCount() > 0 ? -1 : updateCount;
 }

@@ -67,7 +67,7 @@ public:
     // Statement, in slot order.
     bool execute(const char* sql) override;
     ResultSet* executeQuery(const char* sql) override;
-    int getUpdateCount() override;
+    long long getUpdateCount() override;
     bool getMoreResults() override;
     void setCursorName(const char* name) override;
     void setEscapeProcessing(bool enable) override;
@@ -95,6 +95,7 @@ public:
     int getStmtType(void* buffer, int bufferLength, int* length) override;
     int getStmtInfoCountRecords(void* buffer, int bufferLength, int* length) override;
     bool isActiveLocalTransaction() override;
+    bool hasPendingLocalWork() override;
     void setActiveLocalParamTransaction() override;
     void delActiveLocalParamTransaction() override;
     void declareLocalParamTransaction() override;
@@ -171,7 +172,7 @@ public:
     bool switchToLocal;
     Sqlda inputSqlda;                  // parameters
     Sqlda outputSqlda;                 // result columns
-    int updateCount;
+    long long updateCount;
     int typeStmt;
     bool openCursor;
 

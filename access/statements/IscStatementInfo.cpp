@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "access/base/SQLError.h"
 #include "access/connection/CQmDll.h"
+#include "access/statements/IscArray.h"
 #include "access/statements/IscBlob.h"
 #include "access/connection/IscConnection.h"
 #include "access/statements/IscStatement.h"
@@ -15,6 +17,17 @@ namespace {
 
 // Longest buffer the information call takes (its length is a signed 16-bit number).
 constexpr int maxInfoBuffer = 32767;
+
+// A little-endian unsigned number of at most 8 bytes (more are not read).
+long long littleEndian64(const unsigned char* p, int length)
+{
+    if (length > 8)
+        length = 8;
+    unsigned long long value = 0;
+    for (int i = length - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return static_cast<long long>(value);
+}
 
 int replyLength(const unsigned char* reply, int bufferLength)
 {
@@ -85,7 +98,7 @@ int IscStatement::getUpdateCounts()
         throwServerError(status);
 
     int type = 0;
-    int counts[3] = {0, 0, 0};  // insert, update, delete
+    long long counts[3] = {0, 0, 0};  // insert, update, delete
     const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer);
     const unsigned char* end = p + sizeof(buffer);
     // Each item: code, 2-byte length, data. The walk never leaves the reply nor an item.
@@ -110,7 +123,8 @@ int IscStatement::getUpdateCounts()
                 sub += 2;
                 if (subEnd - sub < subLength)
                     break;
-                int value = getVaxInteger(sub, static_cast<short>(subLength));
+                // Counts come in 4 bytes, or 8 from a server that counts beyond 32 bits.
+                long long value = littleEndian64(sub, subLength);
                 if (subItem == isc_info_req_insert_count)
                     counts[0] = value;
                 else if (subItem == isc_info_req_update_count)
@@ -174,6 +188,13 @@ int IscStatement::getStmtPlan(void* buffer, int bufferLength, int* length)
         return -1;
     char* text = static_cast<char*>(buffer);
     int used = 0;
+    if (static_cast<unsigned char>(text[0]) == isc_info_truncated) {
+        // The server had no room for the plan: an empty text would pass for a statement
+        // without one.
+        text[0] = '\0';
+        throw SQLError(TRUNCATION_ERROR, "the plan does not fit in a buffer of %d bytes",
+                       bufferLength);
+    }
     if (bufferLength >= 4 && static_cast<unsigned char>(text[0]) == isc_info_sql_get_plan) {
         // The item's header becomes a blank, a blank and a newline in front of the plan text; a
         // plan longer than the buffer (a reply that claims more than it holds) is cut.
@@ -278,9 +299,13 @@ void IscStatement::setValue(Value* value, XSQLVAR* var)
         blob->release();
         break;
     }
-    case ISC_SQL_ARRAY:
-        // Server arrays are read through their own value class, which this build lacks.
-        throw SQLError(NOT_IMPLEMENTED, "not yet implemented");
+    case ISC_SQL_ARRAY: {
+        // Read from the server when the value is first asked for.
+        IscArray* array = new IscArray(this, var, outputSqlda.describedArray(var));
+        value->setValue(array);
+        array->release();
+        break;
+    }
     default:
         break;
     }

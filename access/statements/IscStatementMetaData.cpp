@@ -5,7 +5,9 @@
 #include "access/connection/Charsets.h"
 #include "access/connection/IscConnection.h"
 #include "access/catalog/IscColumnKeyInfo.h"
+#include "access/catalog/IscColumnPrecision.h"
 #include "access/catalog/IscDatabaseMetaData.h"
+#include "access/statements/IscArray.h"
 #include "access/statements/IscBlob.h"
 #include "access/statements/IscHeadSqlVar.h"
 #include "access/statements/IscStatement.h"
@@ -39,7 +41,36 @@ int IscStatementMetaData::getColumnType(int index, int& realSqlType)
 int IscStatementMetaData::getPrecision(int index)
 {
     checkIndex(index);
-    return sqlda->getPrecision(index);
+    int precision = sqlda->getPrecision(index);
+    int realType = 0;
+    int type = sqlda->getColumnType(index, realType);
+    if (type != numericType && type != decimalType)
+        return precision;
+    // The describe gives only the storage; a table's column has its declared precision.
+    int declared = declaredPrecision(index);
+    return declared > 0 && declared <= precision ? declared : precision;
+}
+
+int IscStatementMetaData::declaredPrecision(int index)
+{
+    const char* table = getTableName(index);
+    const char* column = getColumnName(index);
+    IscConnection* connection = statement ? statement->connection : nullptr;
+    if (!connection || !table || !*table || !column || !*column)
+        return 0;
+    std::string key = std::string(table) + '.' + column;
+    auto known = declaredPrecisions.find(key);
+    if (known != declaredPrecisions.end())
+        return known->second;
+    int declared = 0;
+    try {
+        IscColumnPrecision lookup(static_cast<IscDatabaseMetaData*>(connection->getMetaData()));
+        declared = lookup.getColumnPrecision(table, column);
+    } catch (SQLException&) {
+        // Without the system tables' answer the storage's precision stands.
+    }
+    declaredPrecisions[key] = declared;
+    return declared;
 }
 
 int IscStatementMetaData::getNumPrecRadix(int index)
@@ -166,8 +197,8 @@ void IscStatementMetaData::createBlobDataTransfer(int index, Blob*& blob)
         break;
     }
     case ISC_SQL_ARRAY:
-        // Server arrays have their own transfer class, which this build lacks.
-        throw SQLError(NOT_IMPLEMENTED, "not yet implemented");
+        blob = new IscArray(statement, sqlda->Var(index), sqlda->orgVar(index)->array);
+        break;
     default:
         break;
     }

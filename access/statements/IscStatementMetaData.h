@@ -5,6 +5,9 @@
 // described them, never from the XSQLVARs the conversions may have retyped. It refers to its
 // statement and Sqlda without owning them.
 
+#include <map>
+#include <string>
+
 #include "access/statements/StatementMetaData.h"
 
 namespace MorvexLibrary {
@@ -55,8 +58,17 @@ public:
     Sqlda* sqlda;             // not owned
 
 protected:
+    // ODBC type codes of the exact numbers.
+    static constexpr int numericType = 2;
+    static constexpr int decimalType = 3;
+
     // Throws SQLError -5 for a column number outside 1 .. the described columns.
     void checkIndex(int index);
+    // The declared precision of a NUMERIC or DECIMAL column of a table (asked once per table and
+    // column); 0 when unknown.
+    int declaredPrecision(int index);
+
+    std::map<std::string, int> declaredPrecisions;  // by "table.column"
 };
 
 }  // namespace MorvexLibrary

@@ -9,6 +9,7 @@
 #include <new>
 #include <strings.h>
 
+#include "access/statements/CAttrArray.h"
 #include "access/statements/CDataStaticCursor.h"
 #include "access/base/SQLError.h"
 
@@ -85,7 +86,10 @@ CAttrSqlVar::CAttrSqlVar()
 {
 }
 
-CAttrSqlVar::~CAttrSqlVar() = default;
+CAttrSqlVar::~CAttrSqlVar()
+{
+    delete array;
+}
 
 Sqlda::Sqlda()
     : dataStaticCursor(nullptr), lengthBufferRows(0), offsetSqldata(nullptr), indicatorsOffset(0),
@@ -162,7 +166,7 @@ void Sqlda::clearDataPointers()
     }
 }
 
-void Sqlda::allocBuffer(IscStatement* /*statement*/)
+void Sqlda::allocBuffer(IscStatement* statement)
 {
     if (!needsBuffer)
         return;
@@ -204,6 +208,8 @@ void Sqlda::allocBuffer(IscStatement* /*statement*/)
             delete[] attributes;
             throw SQLError(ZERO_LENGTH_VARIABLE, "Sqlda variable has zero length");
         }
+        if ((var->sqltype & ~1) == ISC_SQL_ARRAY)
+            attribute.array = describeArray(statement, var);
         offset = roundUp(offset, room.alignment);
         offsets[n] = static_cast<int>(offset);
         offset += room.size;
@@ -230,6 +236,32 @@ void Sqlda::allocBuffer(IscStatement* /*statement*/)
         sqlda->sqlvar[n].sqlind = reinterpret_cast<short*>(buffer + indicatorsOffset + 4 * n);
     }
     needsBuffer = false;
+}
+
+CAttrArray* Sqlda::describeArray(IscStatement* statement, const XSQLVAR* var)
+{
+    // An array is described by its table and column. A column without them (an unnamed
+    // parameter, a layout made without a statement), or one the server does not describe,
+    // keeps no descriptor: the statement stays usable, and the array is described again when
+    // it is read or written, where a failure is reported.
+    if (!statement || var->relname[0] == '\0' || var->sqlname[0] == '\0')
+        return nullptr;
+    CAttrArray* array = new CAttrArray;
+    try {
+        array->loadAttributes(statement, var->relname, var->sqlname, var->sqlsubtype);
+    } catch (SQLException&) {
+        delete array;
+        return nullptr;
+    }
+    return array;
+}
+
+const CAttrArray* Sqlda::describedArray(const XSQLVAR* var) const
+{
+    for (int n = 0; n < countOrgVars; ++n)
+        if (orgsqlvar[n].sqlvar == var)
+            return orgsqlvar[n].array;
+    return nullptr;
 }
 
 void Sqlda::deleteSqlda()

@@ -40,8 +40,8 @@ public:
     short sqlscale;
     short sqlsubtype;       // character-set id for text columns
     short sqllen;
-    // Descriptor of an ARRAY column. Array descriptors are not loaded yet, so this stays null;
-    // whoever loads them owns the deletion here.
+    // Descriptor of an ARRAY column (owned), loaded when the row is laid out; null for other
+    // columns and for array columns that are not named or not described.
     CAttrArray* array;
     XSQLVAR* sqlvar;        // the XSQLVAR this column describes
     bool replaceForParamArray;
@@ -63,11 +63,15 @@ public:
     // When the server described more columns than the XSQLDA holds: a heap XSQLDA for all of them
     // replaces the current one and the result is true (describe again). Else false.
     bool checkOverflow();
-    // Lays out the row for the current description (once; nothing when already laid out).
+    // Lays out the row for the current description (once; nothing when already laid out), and
+    // asks the server, in the statement's transaction, for the descriptor of each ARRAY column
+    // that names its table and column (a column it does not describe keeps none).
     // Throws SQLError -4 for a zero-sized column and -5 when the XSQLDA holds fewer XSQLVARs than
     // described; after a failure no row is laid out, every sqldata and sqlind is null and the
     // next call lays out again.
     void allocBuffer(IscStatement* statement);
+    // The descriptor loaded for the array column of this XSQLVAR, or null.
+    const CAttrArray* describedArray(const XSQLVAR* var) const;
     void deleteSqlda();
     void remove();
     void clearSqlda();
@@ -158,6 +162,7 @@ private:
     void clearDataPointers();
     int laidOutColumn(int index);
     void writeBlobParameter(XSQLVAR* var, Value* value, IscStatement* statement);
+    static CAttrArray* describeArray(IscStatement* statement, const XSQLVAR* var);
 
     int countOrgVars;                      // columns of the current layout
 };

@@ -6,6 +6,7 @@
 
 #include "access/Blob.h"
 #include "access/connection/CQmDll.h"
+#include "access/statements/IscArray.h"
 #include "access/statements/IscStatement.h"
 #include "access/base/SQLError.h"
 #include "access/values/Value.h"
@@ -233,7 +234,7 @@ void Sqlda::writeBlobParameter(XSQLVAR* var, Value* value, IscStatement* stateme
     writer.close();
 }
 
-void Sqlda::setArray(XSQLVAR* var, Value* value, IscStatement*)
+void Sqlda::setArray(XSQLVAR* var, Value* value, IscStatement* statement)
 {
     if (value->type == Value::Null) {
         var->sqltype |= 1;
@@ -241,8 +242,23 @@ void Sqlda::setArray(XSQLVAR* var, Value* value, IscStatement*)
             *var->sqlind = -1;
         return;
     }
-    // Server arrays are not written yet.
-    notYetImplemented();
+    // Refused before anything is written for it.
+    if (value->type != Value::String && value->type != Value::BlobPtr)
+        throw SQLError(NOT_IMPLEMENTED, "%s", "an array parameter takes text or binary data");
+    if (!var->sqldata)
+        throw SQLError(STATE_ERROR, "%s", "the parameters are not laid out");
+    var->sqltype &= ~1;
+    if (var->sqlind)
+        *var->sqlind = 0;
+    // The new array's id goes straight into the parameter's data slot.
+    IscArray* array = new IscArray(statement, var, describedArray(var));
+    try {
+        array->writeArray(value);
+    } catch (...) {
+        array->release();
+        throw;
+    }
+    array->release();
 }
 
 }  // namespace MorvexLibrary

@@ -1,6 +1,7 @@
 // Sqlda: column types, names, sizes and scales, always from the attributes as described.
 
 #include "access/statements/Sqlda.h"
+#include "access/statements/CAttrArray.h"
 
 #include "access/connection/Charsets.h"
 #include "access/base/SQLError.h"
@@ -51,35 +52,43 @@ bool isExact(const CAttrSqlVar* var)
     return isScaled(var) || var->sqlsubtype == 2;
 }
 
+// The character set of a text column: the low byte of its sub-type (the high byte carries the
+// collation, for a column of the connection's character set).
+int charsetOf(const CAttrSqlVar* var)
+{
+    return var->sqlsubtype & 0xFF;
+}
+
 // CHAR(1) of character set 1 (OCTETS) reads as a one-byte integer.
 bool isTinyint(const CAttrSqlVar* var)
 {
-    return var->sqllen == 1 && var->sqlsubtype == 1;
+    return var->sqllen == 1 && charsetOf(var) == 1;
 }
 
-// Text of UNICODE_FSS or UTF8 whose length is whole characters is wide text. The whole sub-type
-// is compared, so a collation in its high byte makes the column count as bytes.
+// Text of UNICODE_FSS or UTF8 whose length is whole characters is wide text, whatever its
+// collation.
 bool isWideText(const CAttrSqlVar* var)
 {
-    if (var->sqlsubtype != 3 && var->sqlsubtype != 4)
+    int charset = charsetOf(var);
+    if (charset != 3 && charset != 4)
         return false;
-    int size = getCharsetSize(var->sqlsubtype);
+    int size = getCharsetSize(charset);
     return size > 0 && var->sqllen % size == 0;
 }
 
 int characters(const CAttrSqlVar* var)
 {
-    int size = getCharsetSize(var->sqlsubtype);
+    int size = getCharsetSize(charsetOf(var));
     if (size > 0 && var->sqllen % size == 0)
         return var->sqllen / size;
     return var->sqllen;
 }
 
-// Array columns carry no descriptor yet (CAttrSqlVar::array stays null): their text length
-// reads as 0.
-int arrayTextLength(const CAttrSqlVar*)
+// The room of an array column's text form, from its descriptor; 0 for an array column without
+// one.
+int arrayTextLength(const CAttrSqlVar* var)
 {
-    return 0;
+    return var->array ? var->array->getBufferLength() : 0;
 }
 
 int scaledType(const CAttrSqlVar* var, int plain)
@@ -317,7 +326,7 @@ int Sqlda::getScale(int index)
     case ISC_SQL_D_FLOAT:
         return var->sqlscale;
     default:
-        // A text blob carries its character set in the scale; no other type has digits.
+        // A text blob carries its character set in sqlscale: no scale of its own.
         return 0;
     }
 }

@@ -12,8 +12,9 @@ class Statement {
 public:
     virtual bool execute(const char* sql) = 0;
     virtual ResultSet* executeQuery(const char* sql) = 0;
-    // Rows changed by the last execution; -1 when the statement has result columns.
-    virtual int getUpdateCount() = 0;
+    // Rows changed by the last execution (64-bit, as the server may count); -1 when the
+    // statement has result columns.
+    virtual long long getUpdateCount() = 0;
     // True once after an execution that produced result columns.
     virtual bool getMoreResults() = 0;
     virtual void setCursorName(const char* name) = 0;
@@ -42,7 +43,8 @@ public:
     virtual bool isActiveNone() = 0;
     virtual int objectVersion() = 0;
     // Statement information into the caller's buffer: 0 done, -1 the client call failed.
-    // `length` receives the bytes of the answer (never more than bufferLength).
+    // `length` receives the bytes of the answer (never more than bufferLength). A plan that
+    // does not fit in the buffer is thrown as SQLError TRUNCATION_ERROR.
     virtual int getStmtPlan(void* buffer, int bufferLength, int* length) = 0;
     virtual int getStmtType(void* buffer, int bufferLength, int* length) = 0;
     virtual int getStmtInfoCountRecords(void* buffer, int bufferLength, int* length) = 0;

@@ -9,7 +9,7 @@
 #define MORVEX_ISC_STATEMENT_FORWARDERS                                                         \
     bool execute(const char* sql) override { return IscStatement::execute(sql); }             \
     ResultSet* executeQuery(const char* sql) override { return IscStatement::executeQuery(sql); } \
-    int getUpdateCount() override { return IscStatement::getUpdateCount(); }                  \
+    long long getUpdateCount() override { return IscStatement::getUpdateCount(); }            \
     bool getMoreResults() override { return IscStatement::getMoreResults(); }                 \
     void setCursorName(const char* name) override { IscStatement::setCursorName(name); }      \
     void setEscapeProcessing(bool enable) override { IscStatement::setEscapeProcessing(enable); } \

@@ -351,7 +351,9 @@ char* Value::getString(char** result)
     char* text = nullptr;
     if (type == BlobPtr) {
         Blob* blob = data.blob;
-        int bytes = blob->length();
+        BinaryBlob* stream = dynamic_cast<BinaryBlob*>(blob);
+        // An array reads as its text form, whose length is the stream's, not the elements'.
+        int bytes = blob->isArray() && stream ? stream->getLength() : blob->length();
         if (bytes < 0)
             bytes = 0;
         if (blob->isBlob()) {
@@ -360,7 +362,6 @@ char* Value::getString(char** result)
             text[2 * static_cast<size_t>(count)] = 0;
         } else {
             text = new char[static_cast<size_t>(bytes) + 1];
-            BinaryBlob* stream = dynamic_cast<BinaryBlob*>(blob);
             int count = (blob->isClob() || !stream) ? blob->getBytes(0, bytes, text)
                                                     : stream->getSegment(0, bytes, text);
             text[count] = 0;

@@ -26,7 +26,6 @@ namespace TessaleoLibrary {
 namespace {
 
 // Characters of each text that no cut may touch.
-constexpr int dateLength = 10;
 constexpr int timeLength = 8;
 constexpr int timestampLength = 19;
 constexpr int guidLength = 36;

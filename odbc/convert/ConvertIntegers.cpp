@@ -3,8 +3,8 @@
 // Scales: value x 10^(target scale) / 10^(source scale), exactly. The WithScale members cut the
 // result toward zero; Bigint sources round half away from zero when the target keeps decimals
 // (a target scale of 0 only cuts). A result that the target's width cannot hold gives "22003",
-// a scale outside 0..18 "HY104"; both leave the target as it was. An integer copied into a
-// target of its own width is copied as it is.
+// a scale outside 0..18 "HY104"; both leave the target as it was. A copy into a target of the
+// same width is checked too: 60000 as SQL_C_USHORT does not fit a SMALLINT.
 
 #include <cstdint>
 
@@ -27,7 +27,7 @@ template <typename Source, typename Target>
 int integerToInteger(OdbcConvert* convert, DescRecord* from, DescRecord* to, Scaling scaling)
 {
     return convert->convertFixed<Source, Target>(from, to, [&](Source value, Target& out) {
-        Wide wide = value;
+        Wide wide = numbers::valueOf(value, from);
         if (scaling != Scaling::None &&
             !numbers::rescale(wide, from->scale, to->scale,
                               scaling == Scaling::Bigint && to->scale != 0))
@@ -55,7 +55,8 @@ int integerToBoolean(OdbcConvert* convert, DescRecord* from, DescRecord* to, Sca
 template <typename Source, typename Target>
 int integerToFloating(OdbcConvert* convert, DescRecord* from, DescRecord* to, Scaling scaling)
 {
-    return convert->convertFixed<Source, Target>(from, to, [&](Source value, Target& out) {
+    return convert->convertFixed<Source, Target>(from, to, [&](Source raw, Target& out) {
+        Wide value = numbers::valueOf(raw, from);
         if (scaling == Scaling::None) {
             out = static_cast<Target>(value);
             return 0;
@@ -77,7 +78,7 @@ int integerToFloating(OdbcConvert* convert, DescRecord* from, DescRecord* to, Sc
 
 }  // namespace
 
-// TinyInt: one byte, read as 0..255 whatever the signedness of the C type.
+// TinyInt: one byte; a server's byte reads as 0..255, an application's by its C type.
 
 int OdbcConvert::convTinyIntToBoolean(DescRecord* from, DescRecord* to)
 {
@@ -161,10 +162,7 @@ int OdbcConvert::convShortToTinyInt(DescRecord* from, DescRecord* to)
 
 int OdbcConvert::convShortToShort(DescRecord* from, DescRecord* to)
 {
-    return convertFixed<int16_t, int16_t>(from, to, [](int16_t value, int16_t& out) {
-        out = value;
-        return 0;
-    });
+    return integerToInteger<int16_t, int16_t>(this, from, to, Scaling::None);
 }
 
 int OdbcConvert::convShortToLong(DescRecord* from, DescRecord* to)
@@ -236,10 +234,7 @@ int OdbcConvert::convLongToShort(DescRecord* from, DescRecord* to)
 
 int OdbcConvert::convLongToLong(DescRecord* from, DescRecord* to)
 {
-    return convertFixed<int32_t, int32_t>(from, to, [](int32_t value, int32_t& out) {
-        out = value;
-        return 0;
-    });
+    return integerToInteger<int32_t, int32_t>(this, from, to, Scaling::None);
 }
 
 int OdbcConvert::convLongToBigint(DescRecord* from, DescRecord* to)
@@ -311,12 +306,8 @@ int OdbcConvert::convBigintToLong(DescRecord* from, DescRecord* to)
 
 int OdbcConvert::convBigintToBigint(DescRecord* from, DescRecord* to)
 {
-    if (from->scale == to->scale)
-        return convertFixed<int64_t, int64_t>(from, to, [](int64_t value, int64_t& out) {
-            out = value;
-            return 0;
-        });
-    return integerToInteger<int64_t, int64_t>(this, from, to, Scaling::Bigint);
+    return integerToInteger<int64_t, int64_t>(
+        this, from, to, from->scale == to->scale ? Scaling::None : Scaling::Bigint);
 }
 
 int OdbcConvert::convBigintToFloat(DescRecord* from, DescRecord* to)

@@ -17,6 +17,7 @@
 #include "access/statements/HeadSqlVar.h"
 #include "access/values/FloatToString.h"
 #include "odbc/convert/ConvertFrame.h"
+#include "odbc/convert/ConvertNumbers.h"
 
 namespace TessaleoLibrary {
 
@@ -33,7 +34,7 @@ constexpr int integerTextRoom = 48;
 
 // The text of `value` at `scale` into `text`; its length is returned and `wholeLength` receives
 // the characters before the point (sign included), which a cut may not touch.
-int formatInteger(int64_t value, int scale, int largestScale, char* text, int& wholeLength)
+int formatInteger(numbers::Wide value, int scale, int largestScale, char* text, int& wholeLength)
 {
     if (value == 0) {
         text[0] = '0';
@@ -45,8 +46,8 @@ int formatInteger(int64_t value, int scale, int largestScale, char* text, int& w
         wholeLength = 3;
         return 3;
     }
-    uint64_t magnitude =
-        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    // Any value of a 64-bit cell, signed or unsigned, has its magnitude in 64 bits.
+    uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
     char digits[20];  // least significant first
     int count = 0;
     while (magnitude) {
@@ -163,7 +164,7 @@ int OdbcConvert::integerToText(DescRecord* from, DescRecord* to, int largestScal
         return 0;
     char text[integerTextRoom];
     int wholeLength;
-    int length = formatInteger(static_cast<int64_t>(frame::load<Source>(source)), from->scale,
+    int length = formatInteger(numbers::valueOf(frame::load<Source>(source), from), from->scale,
                                largestScale, text, wholeLength);
     if (to->isIndicatorSqlda)
         return sendNumberText(to, target, text, length);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "odbc/convert/OdbcConvert.h"
 
@@ -40,6 +41,34 @@ inline Range rangeOf(const DescRecord* to)
     default:
         return signedRange;
     }
+}
+
+// The value of an integer cell as its record means it. An application record's C type says the
+// signedness (-25 as SQL_C_STINYINT is -25, 60000 as SQL_C_USHORT is 60000), whichever member of
+// that width reads the cell; a server record's cell is read as the member's source type.
+template <typename Source>
+inline Wide valueOf(Source raw, const DescRecord* from)
+{
+    if (!from->isIndicatorSqlda) {
+        switch (from->conciseType) {
+        case SQL_C_UTINYINT:
+        case SQL_C_USHORT:
+        case SQL_C_ULONG:
+        case SQL_C_UBIGINT:
+            return Wide(static_cast<std::make_unsigned_t<Source>>(raw));
+        case SQL_C_TINYINT:
+        case SQL_C_STINYINT:
+        case SQL_C_SHORT:
+        case SQL_C_SSHORT:
+        case SQL_C_LONG:
+        case SQL_C_SLONG:
+        case SQL_C_SBIGINT:
+            return Wide(static_cast<std::make_signed_t<Source>>(raw));
+        default:
+            break;
+        }
+    }
+    return Wide(raw);
 }
 
 // The low-order bits of `value` in the width of T, when the range holds it.

@@ -103,7 +103,8 @@ int integerToNumeric(OdbcConvert* convert, DescRecord* from, DescRecord* to)
 {
     return convert->convertFixed<Source, SQL_NUMERIC_STRUCT>(
         from, to, [&](Source value, SQL_NUMERIC_STRUCT& out) {
-            out = makeNumeric(value, from->precision, from->scale);
+            out = makeNumeric(static_cast<int64_t>(numbers::valueOf(value, from)), from->precision,
+                              from->scale);
             return 0;
         });
 }

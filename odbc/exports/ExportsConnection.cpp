@@ -69,7 +69,9 @@ DURODE_EXPORT SQLRETURN SQLDisconnect(SQLHDBC ConnectionHandle)
         return SQL_INVALID_HANDLE;
     OdbcConnection* connection = asConnection(ConnectionHandle);
     return exportCall(connection, [&] {
+        // The connection's own lock too: calls running on it finish before it goes.
         SafeEnvThread guard(connection->env);
+        SafeConnectThread connectionGuard(connection);
         return connection->sqlDisconnect();
     });
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <odbcinst.h>
 #include <strings.h>
+#include <vector>
 
 #include "access/Connection.h"
 #include "odbc/handles/OdbcConnection.h"
@@ -21,7 +22,8 @@ namespace {
 const char defaultDriverName[] = "Quenmora/InterBase(r) driver";
 const char defaultJdbcDriver[] = "Morvex";
 const char fileDsnSection[] = "ODBC";
-constexpr int attributeBufferSize = 256;
+// Values of the initialisation files are read whole up to this length.
+constexpr size_t maxAttributeLength = 32768;
 
 using Settings = OdbcConnection;
 using TextMember = JString OdbcConnection::*;
@@ -479,27 +481,47 @@ int OdbcConnection::applicationOdbcVersion() const
 
 JString OdbcConnection::echoedPassword() const
 {
-    return applicationOdbcVersion() == SQL_OV_ODBC3 ? CSecurityPassword::scramble(password)
-                                                    : password;
+    // Every ODBC 3 application (3.80 included) gets the scrambled form, only ODBC 2 ones the
+    // password itself.
+    return applicationOdbcVersion() >= static_cast<int>(SQL_OV_ODBC3)
+               ? CSecurityPassword::scramble(password)
+               : password;
 }
+
+namespace {
+
+// A value read whole: the installer functions cut a value at the room they are given (and
+// unixODBC keeps the cut value for later reads), while a stored scrambled password of a long
+// password is longer than 255 characters. `read` fills the buffer of the given size and answers
+// false when there is no value.
+template <typename Read>
+JString readWhole(Read read)
+{
+    std::vector<char> buffer(maxAttributeLength, 0);
+    if (!read(buffer.data(), static_cast<int>(buffer.size())))
+        return JString();
+    buffer.back() = 0;
+    return JString(buffer.data());
+}
+
+}  // namespace
 
 JString OdbcConnection::readAttribute(const char* key)
 {
-    char buffer[attributeBufferSize] = {};
-    SQLGetPrivateProfileString(dsn, key, "", buffer, sizeof buffer,
-                               env ? env->odbcIniFileName.getString() : "ODBC.INI");
-    buffer[sizeof buffer - 1] = 0;
-    return JString(buffer);
+    const char* file = env ? env->odbcIniFileName.getString() : "ODBC.INI";
+    return readWhole([&](char* buffer, int size) {
+        SQLGetPrivateProfileString(dsn, key, "", buffer, size, file);
+        return true;
+    });
 }
 
 JString OdbcConnection::readAttributeFileDSN(const char* key)
 {
-    char buffer[attributeBufferSize] = {};
-    WORD length = 0;
-    if (!SQLReadFileDSN(fileDsn, fileDsnSection, key, buffer, sizeof buffer, &length))
-        return JString();
-    buffer[sizeof buffer - 1] = 0;
-    return JString(buffer);
+    return readWhole([&](char* buffer, int size) {
+        WORD length = 0;
+        WORD room = static_cast<WORD>(size > 65535 ? 65535 : size);
+        return SQLReadFileDSN(fileDsn, fileDsnSection, key, buffer, room, &length) != 0;
+    });
 }
 
 bool OdbcConnection::writeAttributeFileDSN(const char* key, const char* value)

@@ -47,8 +47,9 @@ DescRecord::DescRecord()
       indicatorPtr(nullptr),
       unnamed(0),
       dataPtr(nullptr),
-      wcsToMbs(MorvexLibrary::locale_wcstombs),
-      mbsToWcs(MorvexLibrary::locale_mbstowcs),
+      // Until a column gives its own, UTF-8, whatever the process locale.
+      wcsToMbs(MorvexLibrary::adressWcsToMbs(MorvexLibrary::utf8CharsetId)),
+      mbsToWcs(MorvexLibrary::adressMbsToWcs(MorvexLibrary::utf8CharsetId)),
       fnConv(nullptr)
 {
 }

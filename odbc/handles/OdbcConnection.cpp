@@ -1,9 +1,8 @@
 #include "odbc/handles/OdbcConnection.h"
 
-#include <string>
-
 #include "access/Connection.h"
 #include "access/DatabaseMetaData.h"
+#include "access/EnvironmentShare.h"
 #include "odbc/handles/DriverVersion.h"
 #include "access/Factories.h"
 #include "odbc/handles/OdbcEnv.h"
@@ -11,6 +10,7 @@
 #include "access/Properties.h"
 #include "access/SQLException.h"
 #include "access/UserEvents.h"
+#include "odbc/handles/SafeThread.h"
 
 namespace TessaleoLibrary {
 
@@ -18,26 +18,14 @@ namespace {
 
 const char connectState[] = "08004";
 
-// The text with every occurrence of the password, as given and with its quotes doubled (the
-// form pasted into SQL), replaced by "***".
-JString withoutSecret(const char* text, const char* secret)
+// Ends a server connection that failed to connect; what its close says adds nothing to the
+// failure being reported.
+void closeQuietly(MorvexLibrary::Connection* server)
 {
-    std::string result = text ? text : "";
-    if (!secret || !*secret)
-        return JString(result.c_str());
-    std::string plain = secret;
-    std::string quoted;
-    for (char c : plain) {
-        quoted += c;
-        if (c == '\'')
-            quoted += c;
+    try {
+        server->close();
+    } catch (...) {
     }
-    static const std::string mask = "***";
-    for (const std::string* form : {&quoted, &plain})
-        for (size_t at = result.find(*form); at != std::string::npos;
-             at = result.find(*form, at + mask.size()))
-            result.replace(at, form->size(), mask);
-    return JString(result.c_str());
 }
 
 const char* orEmpty(const char* text)
@@ -98,8 +86,10 @@ OdbcConnection::OdbcConnection(OdbcEnv* env)
       odbcCursors(SQL_CUR_USE_DRIVER),
       statementNumber(0),
       charsetCode(0),
-      wcsToMbs(MorvexLibrary::locale_wcstombs),
-      mbsToWcs(MorvexLibrary::locale_mbstowcs)
+      // Before a connection names its character set, text is UTF-8, the platform's form of
+      // paths and settings, whatever the process locale.
+      wcsToMbs(MorvexLibrary::adressWcsToMbs(MorvexLibrary::utf8CharsetId)),
+      mbsToWcs(MorvexLibrary::adressMbsToWcs(MorvexLibrary::utf8CharsetId))
 {
 }
 
@@ -145,8 +135,10 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
                                   const char* roleName, const char* characterSet)
 {
     MorvexLibrary::Connection* server = createServerConnection();
+    if (!server)
+        return sqlReturn(SQL_ERROR, "HY001", "Memory allocation error");
     if (server->getDriverBuildKey() != localBuildKey) {
-        server->close();
+        closeQuietly(server);
         JString text;
         text.Format(" Unable to load %s Library : can't find ver. %s ", orEmpty(jdbcDriverName),
                     driverVersion);
@@ -180,8 +172,7 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
             }
             server->openDatabase(orEmpty(database), properties.get());
         }
-        if (env)
-            env->envShare = server->getEnvironmentShare();
+        takeEnvironmentShare(server);
         server->setAutoCommit(autoCommit);
         server->setTransactionIsolation(transactionIsolation);
         server->setExtInitTransaction(optTpb);
@@ -190,16 +181,16 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
         wcsToMbs = server->getConnectionWcsToMbs();
         mbsToWcs = server->getConnectionMbsToWcs();
     } catch (MorvexLibrary::SQLException& exception) {
-        server->close();
-        // The password never reaches a diagnostic, whatever the server put in its text.
-        JString text = withoutSecret(exception.getText(), userPassword);
+        closeQuietly(server);
+        // The attachment hides the password in the server's texts.
+        JString text(exception.getText());
         int sqlCode = exception.getSqlcode();
         resetSettings();
         forgetShareIfUnused();
         postError(new OdbcError(sqlCode, connectState, text));
         return SQL_ERROR;
     } catch (...) {
-        server->close();
+        closeQuietly(server);
         resetSettings();
         forgetShareIfUnused();
         throw;
@@ -209,31 +200,46 @@ SQLRETURN OdbcConnection::connect(const char* jdbcDriverName, const char* databa
     return SQL_SUCCESS;
 }
 
+void OdbcConnection::takeEnvironmentShare(MorvexLibrary::Connection* server)
+{
+    if (!env)
+        return;
+    SafeEnvThread guard(env);
+    if (!env->envShare)
+        env->envShare = server->getEnvironmentShare()->createShare();
+    server->setEnvironmentShare(env->envShare);
+}
+
 void OdbcConnection::Lock()
 {
-    if (connection)
-        connection->getMetaData()->LockThread();
+    callLock.lock();
 }
 
 void OdbcConnection::UnLock()
 {
-    if (connection)
-        connection->getMetaData()->UnLockThread();
+    callLock.release();
+}
+
+const char* OdbcConnection::generalErrorState() const
+{
+    return env && env->odbcVersion == static_cast<int>(SQL_OV_ODBC2) ? "S1000" : "HY000";
 }
 
 SQLRETURN OdbcConnection::sqlEndTran(int completionType)
 {
     clearErrors();
-    if (connection) {
-        try {
-            if (completionType == SQL_COMMIT)
-                connection->commitAuto();
-            else if (completionType == SQL_ROLLBACK)
-                connection->rollbackAuto();
-        } catch (MorvexLibrary::SQLException& exception) {
-            postError("S1000", exception);
-            return SQL_ERROR;
-        }
+    if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK)
+        return sqlReturn(SQL_ERROR, "HY012", "Invalid transaction operation code");
+    if (!connected || !connection)
+        return sqlReturn(SQL_ERROR, "08003", "Connection does not exist");
+    try {
+        if (completionType == SQL_COMMIT)
+            connection->commitAuto();
+        else
+            connection->rollbackAuto();
+    } catch (MorvexLibrary::SQLException& exception) {
+        postError(generalErrorState(), exception);
+        return SQL_ERROR;
     }
     return sqlSuccess();
 }
@@ -259,13 +265,13 @@ SQLRETURN OdbcConnection::sqlDisconnect()
             return SQL_ERROR;
         }
     }
-    releaseObjects();
+    releaseObjects(this);
     resetSettings();
     forgetShareIfUnused();
     return sqlSuccess();
 }
 
-void OdbcConnection::releaseObjects()
+void OdbcConnection::releaseObjects(OdbcObject* reportTo)
 {
     releaseHandles();
     MorvexLibrary::Connection* server = connection;
@@ -281,8 +287,13 @@ void OdbcConnection::releaseObjects()
     }
     try {
         server->close();
+    } catch (MorvexLibrary::SQLException& exception) {
+        // The server connection is gone either way (a refused detach shuts the attachment
+        // down); the disconnect says what was lost.
+        if (reportTo)
+            reportTo->postError("01002", exception);
     } catch (...) {
-        // The server connection is gone either way; a failure to close it has nobody to go to.
+        // Nobody to report it to.
     }
     // Closing cancelled the queued event request: no event routine gets the copy any more.
     deleteEventsInfo();
@@ -321,10 +332,11 @@ void OdbcConnection::forgetShareIfUnused()
 {
     if (!env)
         return;
+    SafeEnvThread guard(env);
     for (OdbcObject* handle = env->connections; handle; handle = handle->next)
         if (static_cast<OdbcConnection*>(handle)->connected)
             return;
-    env->envShare = nullptr;
+    env->forgetShare();
 }
 
 }  // namespace TessaleoLibrary

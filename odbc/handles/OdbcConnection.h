@@ -15,6 +15,9 @@
 // Ownership: the handle owns its server connection (`connection`, closed at disconnect and in the
 // destructor). It stays in its environment's list from allocation until it is deleted.
 
+#include <atomic>
+
+#include "access/base/Mutex.h"
 #include "access/connection/Charsets.h"
 #include "odbc/handles/OdbcObject.h"
 
@@ -80,14 +83,19 @@ public:
     virtual MorvexLibrary::Connection* createServerConnection();
     // The server connection's DatabaseMetaData; null while not connected.
     MorvexLibrary::DatabaseMetaData* getMetaData();
-    // The mutex of the connection's attachment (through its DatabaseMetaData), for
-    // SafeConnectThread.
+    // The handle's call lock, for SafeConnectThread. It lives as long as the handle, so a
+    // disconnect (which waits for it) never frees a lock that another call holds or waits for.
     void Lock();
     void UnLock();
-    // SQL_COMMIT or SQL_ROLLBACK of the connection's work; failures give SQL_ERROR "S1000".
+    // SQL_COMMIT or SQL_ROLLBACK of the connection's work (in the environment share: of the
+    // shared transaction, which then has nothing left for the other members). Another
+    // completion type: "HY012"; not connected: "08003"; failures: SQL_ERROR with "HY000" for an
+    // ODBC 3 application, "S1000" for an ODBC 2 one.
     SQLRETURN sqlEndTran(int completionType);
-    // Refused with "25000" while a transaction is pending; else commits, closes the server
-    // connection and resets the settings. Not connected: "08003", or the end of a browse.
+    // Refused with "25000" while any transaction of the connection holds pending work; else
+    // commits, closes the server connection and resets the settings. A detach the server
+    // refuses gives SQL_SUCCESS_WITH_INFO with "01002" (the handle is disconnected all the
+    // same). Not connected: "08003", or the end of a browse.
     SQLRETURN sqlDisconnect();
     // The connection attributes. Integer values are written with their ODBC width (SQLULEN for
     // SQL_ATTR_ASYNC_ENABLE and SQL_ATTR_ODBC_CURSORS, else SQLUINTEGER) and that width goes
@@ -100,8 +108,11 @@ public:
     SQLRETURN sqlNativeSql(const SQLCHAR* inStatementText, int textLength,
                            SQLCHAR* outStatementText, int bufferLength, SQLINTEGER* lengthPtr);
     // Deletes the statements and descriptors, then closes the server connection (when there is
-    // one); the handle is then not connected.
-    void releaseObjects();
+    // one); the handle is then not connected. A failure of the close is posted as "01002" on
+    // `reportTo` when one is given.
+    void releaseObjects(OdbcObject* reportTo = nullptr);
+    // "HY000" for an ODBC 3 application, "S1000" for an ODBC 2 one.
+    const char* generalErrorState() const;
 
     // --- statements and descriptors (OdbcConnectionHandles.cpp) ---
     // A descriptor of that role for this connection, listed first (statements make their
@@ -120,7 +131,8 @@ public:
     void resetSettings();
 
     // SQLGetFunctions: SQL_API_ALL_FUNCTIONS fills 100 flags, SQL_API_ODBC3_ALL_FUNCTIONS the
-    // 250-word bitmap, any other identifier one flag (0 for identifiers the driver does not list).
+    // 250-word bitmap, any other identifier one flag. A function is supported when the driver
+    // lists it and its library exports it (0 for every other identifier).
     SQLRETURN sqlGetFunctions(SQLUSMALLINT functionId, SQLUSMALLINT* supported);
     // SQLGetInfo: table answers and answers from the settings and the server; texts within
     // `bufferLength` bytes with their full length and "01004" when cut.
@@ -153,7 +165,7 @@ public:
     OdbcStatement* statements;             // newest first, chained through `next`; owned
     OdbcDesc* descriptors;                 // every descriptor made here, newest first; owned
     MorvexLibrary::Connection* connection; // the server connection; null while not connected
-    bool connected;
+    std::atomic<bool> connected;           // read by other threads' call guards
     bool safeThread;   // SafeThread: the per-call lock; default on
     int loginTimeout;  // seconds (Timeout, or SQL_ATTR_LOGIN_TIMEOUT)
     int attributeLoginTimeout;  // the last SQL_ATTR_LOGIN_TIMEOUT, kept when settings reset
@@ -199,6 +211,8 @@ public:
 private:
     friend struct ConnectionSettings;
 
+    Mutex callLock;  // SafeConnectThread's lock
+
     // Writes an integer attribute value of type T (and its width through `lengthPtr`).
     template <typename T>
     SQLRETURN integerAttribute(T number, SQLPOINTER value, SQLINTEGER* lengthPtr);
@@ -212,8 +226,11 @@ private:
     // Attribute 203: queues the registered events again.
     SQLRETURN requeueEvents();
     void deleteEventsInfo();
-    // The environment forgets the share once none of its connections is connected.
+    // The environment forgets its share once none of its connections is connected.
     void forgetShareIfUnused();
+    // The environment's own share (made at its first connect) becomes the one this server
+    // connection joins with attribute 4000.
+    void takeEnvironmentShare(MorvexLibrary::Connection* server);
     // SQL_HANDLE_STMT and SQL_HANDLE_DESC of allocHandle.
     SQLRETURN allocChildHandle(int handleType, SQLHANDLE* outputHandle);
 

@@ -78,12 +78,21 @@ SQLRETURN OdbcConnection::sqlSetConnectAttr(int attribute, SQLPOINTER value, int
         case SQL_ATTR_ACCESS_MODE:
             accessMode = integerValue(value);
             break;
-        case SQL_ATTR_AUTOCOMMIT:
-            autoCommit = integerValue(value) == SQL_AUTOCOMMIT_ON;
-            // Turning autocommit on commits the pending work.
-            if (open)
-                connection->setAutoCommit(autoCommit);
+        case SQL_ATTR_AUTOCOMMIT: {
+            bool wanted = integerValue(value) == SQL_AUTOCOMMIT_ON;
+            // Turning autocommit on commits the pending work; when that fails the handle keeps
+            // answering what the server connection does.
+            if (open) {
+                try {
+                    connection->setAutoCommit(wanted);
+                } catch (MorvexLibrary::SQLException&) {
+                    autoCommit = connection->getAutoCommit();
+                    throw;
+                }
+            }
+            autoCommit = wanted;
             break;
+        }
         case SQL_ATTR_LOGIN_TIMEOUT:
             loginTimeout = attributeLoginTimeout = integerValue(value);
             break;

@@ -8,6 +8,7 @@
 
 #include "access/Connection.h"
 #include "access/DatabaseMetaData.h"
+#include "odbc/handles/ExportedFunctions.h"
 #include "odbc/handles/InfoTables.h"
 #include "odbc/handles/OdbcConnection.h"
 #include "odbc/handles/OdbcEnv.h"
@@ -347,15 +348,25 @@ SQLRETURN OdbcConnection::sqlGetFunctions(SQLUSMALLINT functionId, SQLUSMALLINT*
     clearErrors();
     if (!supported)
         return sqlSuccess();
+    // A function is answered supported when the driver lists it and the library exports it.
+    auto answered = [](int id) {
+        int word = id >> 4;
+        return word < functionsBitmapLength && ((functionsBitmap[word] >> (id & 15)) & 1) &&
+               isExportedFunction(id);
+    };
     if (functionId == SQL_API_ALL_FUNCTIONS) {
-        std::memcpy(supported, functionsMap, sizeof functionsMap);
+        for (int id = 0; id < functionsMapLength; ++id)
+            supported[id] = functionsMap[id] && isExportedFunction(id) ? SQL_TRUE : SQL_FALSE;
     } else if (functionId == SQL_API_ODBC3_ALL_FUNCTIONS) {
-        std::memcpy(supported, functionsBitmap, sizeof functionsBitmap);
+        for (int word = 0; word < functionsBitmapLength; ++word) {
+            SQLUSMALLINT bits = 0;
+            for (int bit = 0; bit < 16; ++bit)
+                if (answered(word * 16 + bit))
+                    bits = static_cast<SQLUSMALLINT>(bits | (1u << bit));
+            supported[word] = bits;
+        }
     } else {
-        int word = functionId >> 4;
-        bool listed =
-            word < functionsBitmapLength && (functionsBitmap[word] >> (functionId & 15)) & 1;
-        *supported = listed ? SQL_TRUE : SQL_FALSE;
+        *supported = answered(functionId) ? SQL_TRUE : SQL_FALSE;
     }
     return sqlSuccess();
 }

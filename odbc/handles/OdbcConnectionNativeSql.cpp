@@ -34,7 +34,9 @@ SQLRETURN OdbcConnection::sqlNativeSql(const SQLCHAR* inStatementText, int textL
         int size = textLength + nativeSqlExtra;
         translated.assign(static_cast<size_t>(size), 0);
         int outLength = 0;
-        if (connection->getNativeSql(text, textLength, translated.data(), size, &outLength)) {
+        // Only a translation: nothing the text declares is filed on the connection.
+        if (connection->translateSqlOnly(text, textLength, translated.data(), size,
+                                         &outLength)) {
             // Never trust a length beyond the room given.
             if (outLength < 0)
                 outLength = 0;

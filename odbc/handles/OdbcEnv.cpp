@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "access/EnvironmentShare.h"
 #include "odbc/handles/OdbcConnection.h"
+#include "odbc/handles/OdbcError.h"
+#include "odbc/handles/SafeThread.h"
 #include "access/SQLException.h"
 
 namespace TessaleoLibrary {
@@ -37,6 +40,14 @@ OdbcEnv::~OdbcEnv()
         connection->next = nullptr;
         connection = following;
     }
+    forgetShare();
+}
+
+void OdbcEnv::forgetShare()
+{
+    if (envShare)
+        envShare->release();
+    envShare = nullptr;
 }
 
 OdbcConnection* OdbcEnv::getConnection()
@@ -76,7 +87,7 @@ void OdbcEnv::connectionClosed(OdbcConnection* connection)
             break;
         }
     if (!connections)
-        envShare = nullptr;
+        forgetShare();
 }
 
 SQLRETURN OdbcEnv::sqlSetEnvAttr(int attribute, SQLPOINTER value, int)
@@ -122,20 +133,27 @@ SQLRETURN OdbcEnv::sqlGetEnvAttr(int attribute, SQLPOINTER value, int, SQLINTEGE
 SQLRETURN OdbcEnv::sqlEndTran(int completionType)
 {
     clearErrors();
-    if (envShare && envShare->getCountConnection() > 0) {
-        try {
-            envShare->sqlEndTran(completionType);
-        } catch (MorvexLibrary::SQLException& exception) {
-            postError("HY000", exception);
-            return SQL_ERROR;
-        }
-        return sqlSuccess();
-    }
+    if (completionType != SQL_COMMIT && completionType != SQL_ROLLBACK)
+        return sqlReturn(SQL_ERROR, "HY012", "Invalid transaction operation code");
     SQLRETURN answer = SQL_SUCCESS;
     for (OdbcObject* handle = connections; handle; handle = handle->next) {
-        SQLRETURN result = static_cast<OdbcConnection*>(handle)->sqlEndTran(completionType);
-        if (result != SQL_SUCCESS)
-            answer = result;
+        OdbcConnection* connection = static_cast<OdbcConnection*>(handle);
+        if (!connection->connected)
+            continue;
+        SafeConnectThread guard(connection);
+        SQLRETURN result = connection->sqlEndTran(completionType);
+        if (result == SQL_SUCCESS)
+            continue;
+        answer = result;
+        // The application may read the failure on the environment it ended: the connection's
+        // record (its state already that of the application's ODBC version) is copied here.
+        for (OdbcError* record = connection->errors; result == SQL_ERROR && record;
+             record = record->next) {
+            OdbcError* copy = new OdbcError(record->nativeCode, record->sqlState, JString());
+            std::memcpy(copy->sqlState, record->sqlState, sizeof copy->sqlState);
+            copy->msg = record->msg;
+            postError(copy);
+        }
     }
     return answer;
 }

@@ -32,11 +32,16 @@ public:
 
     // Drops the connection from the list; an empty list forgets the environment share.
     void connectionClosed(OdbcConnection* connection);
+    // Releases the environment's share (the members keep theirs until they leave it).
+    void forgetShare();
 
     SQLRETURN sqlSetEnvAttr(int attribute, SQLPOINTER value, int length);
     SQLRETURN sqlGetEnvAttr(int attribute, SQLPOINTER value, int bufferLength,
                             SQLINTEGER* lengthPtr);
-    // Ends the shared transaction when connections joined it, else each connection's own.
+    // Ends the work of every connected connection, each under its own call lock (a member of the
+    // share ends the shared transaction once for all of them). Another completion type:
+    // "HY012". A failing connection keeps its record and the environment gets one too, with
+    // "HY000" for an ODBC 3 application and "S1000" for an ODBC 2 one.
     SQLRETURN sqlEndTran(int completionType);
     // Enumeration is left to the driver manager: these write nothing, keep the records and
     // answer SQL_NO_DATA (nothing to enumerate).
@@ -51,7 +56,9 @@ public:
     void UnLockEnv();
 
     Mutex mutex;
-    MorvexLibrary::EnvironmentShare* envShare;  // not owned; null until a connection connects
+    // The environment's own share, made at the first connect (one reference); null while no
+    // connection is connected.
+    MorvexLibrary::EnvironmentShare* envShare;
     OdbcConnection* connections;                // head of the list; not owned
     JString odbcIniFileName;
     JString odbcInstIniFileName;  // read and kept only

@@ -252,7 +252,8 @@ SQLRETURN OdbcStatement::endTransaction(bool commit)
         else
             statement->rollbackLocal();
     } catch (MorvexLibrary::SQLException& exception) {
-        postError("S1000", exception);
+        // The states of the application's ODBC version, as the connection's end posts them.
+        postError(connection->generalErrorState(), exception);
         return SQL_ERROR;
     }
     return SQL_SUCCESS;

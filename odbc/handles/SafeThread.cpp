@@ -27,7 +27,8 @@ SafeConnectThread::SafeConnectThread(OdbcConnection* connection) : connection(nu
 
 SafeConnectThread::~SafeConnectThread()
 {
-    if (connection && connection->connected)
+    // The lock is the handle's own, so it is given back even when the call disconnected.
+    if (connection)
         connection->UnLock();
 }
 

@@ -6,8 +6,12 @@
 // - SafeDllThread: no lock (allocating and freeing the environment).
 // - SafeEnvThread: the environment's mutex (allocating, disconnecting and freeing connections,
 //   environment-wide transactions, data-source and driver enumeration).
-// - SafeConnectThread: the mutex of the connection's attachment, for connection, statement and
-//   descriptor calls, while the connection is open and its SafeThread setting is on.
+// - SafeConnectThread: the connection handle's call lock, for connection, statement and
+//   descriptor calls, while the connection is open and its SafeThread setting is on. The lock
+//   lives as long as the handle, so SQLDisconnect (which takes it after the environment's)
+//   waits for the calls running on the connection and never frees a lock they hold.
+//
+// Lock order: the environment's lock before a connection's.
 
 namespace TessaleoLibrary {
 
@@ -33,11 +37,9 @@ public:
 
 class SafeConnectThread {
 public:
-    // Locks when the connection is not null, connected and its SafeThread setting is on. A
-    // failure to take the lock is thrown (the entry point's catch-all reports it), so a call
-    // that asked for the lock never runs without it.
+    // Locks when the connection is not null, connected and its SafeThread setting is on.
     explicit SafeConnectThread(OdbcConnection* connection);
-    // Unlocks when it locked and the connection is still connected.
+    // Unlocks when it locked.
     ~SafeConnectThread();
     SafeConnectThread(const SafeConnectThread&) = delete;
     SafeConnectThread& operator=(const SafeConnectThread&) = delete;

@@ -4,6 +4,10 @@
 set -u
 isql=$1
 dsn=$2
+if ! command -v "$isql" >/dev/null 2>&1; then
+  echo "isql ($isql) is not installed: the unixodbc package provides it (scripts/deps.sh)"
+  exit 1
+fi
 output=$("$isql" -v "$dsn" </dev/null 2>&1)
 status=$?
 printf '%s\n' "$output"

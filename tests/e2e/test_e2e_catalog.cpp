@@ -478,9 +478,10 @@ Rows typeInformation()
         exact("INTEGER", "4", "10", nullptr, "0"),
         exact("SMALLINT", "-6", "5", nullptr, "0"),
         exact("SMALLINT", "5", "5", nullptr, "0"),
-        approximate("DOUBLE PRECISION", "6", "15"),
-        approximate("FLOAT", "7", "7"),
-        approximate("DOUBLE PRECISION", "8", "15"),
+        // Approximate numbers in binary digits (NUM_PREC_RADIX 2), as describe gives them.
+        approximate("DOUBLE PRECISION", "6", "53"),
+        approximate("FLOAT", "7", "24"),
+        approximate("DOUBLE PRECISION", "8", "53"),
         exact("BIGINT", "-5", "18", nullptr, "18"),
         Row{"BOOLEAN", "-7", "1", N, N, N, "1", "0", "2", "0", "0", "0", "BOOLEAN", N, N, "-7", N,
             N, N},

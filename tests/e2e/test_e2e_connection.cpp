@@ -360,11 +360,6 @@ TEST_F(EndToEndTest, NativeSqlKeepsToTheBuffer)
     std::memset(out, fill, sizeof out);
     SQLINTEGER length = 0;
     SQLRETURN answer = SQLNativeSql(dbc, sqlText(in), SQL_NTS, out, 0, &length);
-    if (answer == SQL_ERROR) {
-        // The translation of the server access layer is not in this build.
-        EXPECT_EQ("HY000", states(SQL_HANDLE_DBC, dbc));
-        GTEST_SKIP() << "getNativeSql is not available yet";
-    }
     EXPECT_EQ(SQL_SUCCESS_WITH_INFO, answer);
     EXPECT_EQ(15, length);
     for (unsigned char byte : out)

@@ -1,5 +1,5 @@
-// Arbitrary bytes through the FSS-UTF and UTF-8 converters and back: no read past the source,
-// no write past the room given.
+// Arbitrary bytes through the converters (FSS-UTF, UTF-8 and a few ICU ones, a stateful one
+// among them) and back: no read past the source, no write past the room given.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size)
         memcpy(bytes.get(), data, size);
     unsigned n = static_cast<unsigned>(size);
-    for (int id : {3, 4}) {
+    for (int id : {3, 4, 0, 5, 7, 8, 44, 53}) {
         MbsToWcsFunction toWide = adressMbsToWcs(id);
         WcsToMbsFunction toBytes = adressWcsToMbs(id);
         // At most one unit per source byte (a 4-byte character gives 2), plus the terminator.
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size >= 2)
         memcpy(units.data(), data, (size / 2) * 2);
     units[size / 2] = 0;
-    for (int id : {3, 4}) {
+    for (int id : {3, 4, 0, 5, 7, 8, 44, 53}) {
         WcsToMbsFunction toBytes = adressWcsToMbs(id);
         int needed = toBytes(nullptr, units.data(), 0);
         std::unique_ptr<char[]> out(new char[static_cast<size_t>(needed) + 1]);

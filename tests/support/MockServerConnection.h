@@ -77,6 +77,10 @@ public:
     MOCK_METHOD(MbsToWcsFunction, getConnectionMbsToWcs, (), (override));
     MOCK_METHOD(void, addRef, (), (override));
     MOCK_METHOD(int, release, (), (override));
+    MOCK_METHOD(void, setEnvironmentShare, (EnvironmentShare * share), (override));
+    MOCK_METHOD(int, translateSqlOnly,
+                (const char* sql, int length, char* out, int outSize, int* outLength),
+                (override));
 };
 
 }  // namespace odbctest

@@ -53,7 +53,8 @@ ISC_STATUS openOrCreate(const char* name, ISC_STATUS* status, isc_db_handle* db,
     rec.numbers.push_back(id && !create ? static_cast<long long>(blobKey(*id)) : 0);
     if (call.scripted()) return rec.result;
     if (ISC_STATUS error = checkDatabase(registry, value(db))) return call.fail(error);
-    if (ISC_STATUS error = checkTransaction(registry, value(tr))) return call.fail(error);
+    if (ISC_STATUS error = checkTransactionFor(registry, value(tr), value(db)))
+        return call.fail(error);
     if (!blob || *blob != 0) return call.fail(isc_bad_segstr_handle);
     if (!id) return call.fail(isc_bad_segstr_id);
     BlobEntry entry;
@@ -63,11 +64,15 @@ ISC_STATUS openOrCreate(const char* name, ISC_STATUS* status, isc_db_handle* db,
         entry.writing = true;
         entry.id = static_cast<uint64_t>(0x80) << 32 | call.st().nextBlobId++;
         entry.pending.stream = streamBpb(rec.blocks[0], entry.pending.subtype);
+        // Temporary until a statement of its transaction stores it in a row.
+        entry.pending.db = entry.db;
+        entry.pending.temporaryIn = entry.tr;
         *id = blobQuad(entry.id);
         rec.numbers[1] = static_cast<long long>(entry.id);
     } else {
         entry.id = blobKey(*id);
-        if (!call.st().blobStore.count(entry.id)) return call.fail(isc_bad_segstr_id);
+        if (ISC_STATUS error = checkBlobId(call.st(), entry.id, entry.db, entry.tr))
+            return call.fail(error);
     }
     *blob = registry.blobs.add(std::move(entry));
     rec.blobOut = *blob;

@@ -9,7 +9,6 @@ namespace testclient {
 namespace {
 
 const char hostName[] = "host1";
-const char defaultUser[] = "SYSDBA";
 const char serverVersionText[] = "LI-V3.0.11.33637 Quenmora 3.0";
 const char iscVersionText[] = "LI-V6.3.11.33637 Quenmora 3.0";
 
@@ -63,14 +62,32 @@ void appendErrorCluster(Bytes& out, int item) {
     appendCluster(out, isc_info_error, data);
 }
 
-Bytes buildInfoReply(State& st, const DbEntry& db, const char* items, int itemLength) {
+// Item 53: one cluster per user attached to the same database, newest attachment first, to an
+// administrator's attachment; any other attachment sees only its own name.
+void appendUserNames(Bytes& out, State& st, uint32_t id, const DbEntry& db) {
+    bool administrator = attachedUser(db) == "SYSDBA";
+    const auto& live = st.registry.dbs.live;
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        const DbEntry& other = it->second;
+        if (other.path != db.path || other.shutdown) continue;
+        if (!administrator && it->first != id) continue;
+        Bytes data;
+        appendCounted(data, attachedUser(other));
+        appendCluster(out, isc_info_user_names, data);
+    }
+}
+
+Bytes buildInfoReply(State& st, uint32_t id, const DbEntry& db, const char* items,
+                     int itemLength) {
     Bytes reply;
     for (int i = 0; items && i < itemLength; ++i) {
         int item = static_cast<uint8_t>(items[i]);
         if (item == isc_info_end) break;
         auto override = st.infoItems.find(item);
         Bytes data;
-        if (override != st.infoItems.end()) {
+        if (override == st.infoItems.end() && item == isc_info_user_names) {
+            appendUserNames(reply, st, id, db);
+        } else if (override != st.infoItems.end()) {
             if (override->second.known)
                 appendCluster(reply, item, override->second.data);
             else
@@ -105,6 +122,9 @@ ISC_STATUS openDatabase(const char* entry, ISC_STATUS* status, short pathLength,
         result = rec.result;
     } else if (!db || *db != 0) {
         result = call.fail(isc_bad_db_handle);
+    } else if (ISC_STATUS error = dpbLength > 0 && !dpb ? ISC_STATUS{isc_bad_dpb_form}
+                                                        : checkDpb(block)) {
+        result = call.fail(error);
     } else if (name.empty()) {
         result = call.fail(errorVector(isc_io_error,
                                        {isc_arg_string, reinterpret_cast<ISC_STATUS>(intern("open")),
@@ -183,7 +203,7 @@ bool defaultInfoItem(const DbEntry& db, int item, Bytes& data) {
     case isc_info_wal_grpc_wait_usecs:
         return true;  // a server without a write-ahead log answers them empty
     case isc_info_user_names:
-        appendCounted(data, db.user.empty() ? std::string(defaultUser) : db.user);
+        appendCounted(data, attachedUser(db));
         return true;
     case isc_info_db_sql_dialect: data = {3}; return true;
     case isc_info_qm_server_version: data = versionItem(serverVersionText); return true;
@@ -231,6 +251,7 @@ extern "C" ISC_STATUS isc_database_info(ISC_STATUS* status, isc_db_handle* db, s
     const Bytes* scripted = call.scriptedReply();
     DbEntry* entry = call.st().registry.dbs.find(id);
     writeInfoReply(buffer, bufferLength,
-                   scripted ? *scripted : buildInfoReply(call.st(), *entry, items, itemLength));
+                   scripted ? *scripted
+                            : buildInfoReply(call.st(), id, *entry, items, itemLength));
     return call.succeed();
 }

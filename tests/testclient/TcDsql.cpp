@@ -1,7 +1,10 @@
 // Dynamic SQL calls: allocate, prepare, describe, execute, fetch, free, cursor names
 // and statement information, answered from the statement scripts.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcArrayStore.h"
 #include "tests/testclient/TcServerSql.h"
+
+#include <fnmatch.h>
 
 #include <cstring>
 
@@ -106,6 +109,51 @@ bool isSelect(int type) {
     return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 }
 
+bool sqlMatchesGlob(const std::string& pattern, const std::string& sql) {
+    return fnmatch(pattern.c_str(), sql.c_str(), FNM_CASEFOLD) == 0;
+}
+
+bool isModifying(int type) {
+    return type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update ||
+           type == isc_info_sql_stmt_delete || type == isc_info_sql_stmt_exec_procedure;
+}
+
+// A row of a built-in statement, or row `index` of the script. `builtin` holds a made row.
+const Row* rowOf(State& st, const StmtEntry& entry, long long index, Row& builtin) {
+    const SqlScript& script = *entry.script;
+    if (script.builtin == Builtin::None) return &script.row(index);
+    // Builtin::CommittedCount: the committed work of the statement's database.
+    Cell cell;
+    const DbEntry* db = st.registry.dbs.find(entry.db);
+    long long count = 0;
+    for (const Work& work : st.committed)
+        if (db && work.path == db->path && sqlMatchesGlob(script.countPattern, work.sql)) ++count;
+    for (int i = 0; i < 8; ++i) cell.data.push_back(static_cast<uint8_t>(count >> (8 * i)));
+    builtin = Row{cell};
+    return &builtin;
+}
+
+// Blob ids given as BLOB parameters: each must be valid in the statement's database and
+// transaction; a temporary blob stored in a row becomes permanent.
+ISC_STATUS takeBlobParameters(State& st, const XSQLDA* in, uint32_t db, uint32_t tr) {
+    if (!in) return 0;
+    int count = in->sqld < in->sqln ? in->sqld : in->sqln;
+    for (int i = 0; i < count; ++i) {
+        const XSQLVAR& var = in->sqlvar[i];
+        if ((var.sqltype & ~1) != ISC_SQL_BLOB || !var.sqldata) continue;
+        if ((var.sqltype & 1) && var.sqlind && *var.sqlind < 0) continue;
+        ISC_QUAD id;
+        memcpy(&id, var.sqldata, sizeof id);
+        uint64_t key = blobKey(id);
+        if (key == 0) continue;
+        if (ISC_STATUS error = checkBlobId(st, key, db, tr)) return error;
+        StoredBlob& blob = st.blobStore[key];
+        blob.temporaryIn = 0;
+        blob.db = db;
+    }
+    return 0;
+}
+
 ISC_STATUS answer100(Call& call) {
     call.succeed();
     call.rec().result = 100;
@@ -144,7 +192,8 @@ ISC_STATUS executeCall(const char* name, ISC_STATUS* status, isc_tr_handle* tr,
     if (!entry) return call.fail(isc_bad_stmt_handle);
     if (!entry->prepared) return call.fail(tcUnpreparedStmt);
     if (ISC_STATUS error = checkDatabase(registry, entry->db)) return call.fail(error);
-    if (ISC_STATUS error = checkTransaction(registry, value(tr))) return call.fail(error);
+    if (ISC_STATUS error = checkTransactionFor(registry, value(tr), entry->db))
+        return call.fail(error);
     settleCursor(registry, *entry);
     const SqlScript& script = *entry->script;
     // The input XSQLDA holds exactly the statement's parameters (none: it may be absent).
@@ -158,15 +207,26 @@ ISC_STATUS executeCall(const char* name, ISC_STATUS* status, isc_tr_handle* tr,
     int type = script.statementType;
     bool cursor = isSelect(type) && !out;
     if (cursor && entry->cursor != Cursor::None) return call.fail(dsqlError(-502, isc_dsql_cursor_open_err));
+    if (ISC_STATUS error = takeBlobParameters(call.st(), in, entry->db, value(tr)))
+        return call.fail(error);
 
-    long long rows = script.rowCount();
+    // The row written keeps the arrays its ARRAY parameters name.
+    if (ISC_STATUS error = storeArrayParameters(value(tr), in)) return call.fail(error);
+    long long rows = script.builtin != Builtin::None ? 1 : script.rowCount();
     if (out && !script.columns.empty()) {
         // A singleton select or a procedure returns its row in the same call.
         if (isSelect(type) && rows > 1) return call.fail(dsqlError(-811, tcSingSelectErr));
         if (isSelect(type) && rows == 0) return answer100(call);
         Vector error;
-        if (!writeRow(script, rows > 0 ? &script.row(0) : nullptr, out, error)) return call.fail(error);
+        Row builtin;
+        long long index = script.rowsPerExecution && rows > 0 ? entry->executions % rows : 0;
+        const Row* row = rows > 0 ? rowOf(call.st(), *entry, index, builtin) : nullptr;
+        if (!writeRow(script, row, out, error)) return call.fail(error);
     }
+    ++entry->executions;
+    if (isModifying(type))
+        registry.trs.find(value(tr))->work.push_back({registry.dbs.find(entry->db)->path,
+                                                      entry->sql});
     for (int k = 0; k < 4; ++k) entry->counts[k] = script.hasCounts ? script.counts[k] : 0;
     entry->executed = true;
     entry->nextRow = 0;
@@ -288,11 +348,13 @@ extern "C" ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
     StmtEntry* entry = statement(call, value(stmt));
     if (!entry) return call.fail(isc_bad_stmt_handle);
     if (ISC_STATUS error = checkDatabase(registry, entry->db)) return call.fail(error);
-    if (ISC_STATUS error = checkTransaction(registry, value(tr))) return call.fail(error);
+    if (ISC_STATUS error = checkTransactionFor(registry, value(tr), entry->db))
+        return call.fail(error);
     // Preparing again ends what the statement was: cursor, counts, description.
     entry->prepared = false;
     entry->cursor = Cursor::None;
     entry->executed = false;
+    entry->executions = 0;
     entry->nextRow = 0;
     for (long long& count : entry->counts) count = 0;
     entry->sql = text;
@@ -347,7 +409,8 @@ extern "C" ISC_STATUS isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle* stmt,
     if (entry->cursor == Cursor::AtEnd) return call.fail(isc_req_sync);
     if (ISC_STATUS error = checkTransaction(registry, entry->cursorTr)) return call.fail(error);
     const SqlScript& script = *entry->script;
-    if (entry->nextRow >= script.rowCount()) {
+    long long total = script.builtin != Builtin::None ? 1 : script.rowCount();
+    if (entry->nextRow >= total) {
         entry->cursor = Cursor::AtEnd;
         return answer100(call);
     }
@@ -359,7 +422,9 @@ extern "C" ISC_STATUS isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle* stmt,
         return call.fail(script.fetchErrors[k].status);
     }
     Vector error;
-    if (!writeRow(script, &script.row(entry->nextRow), sqlda, error)) return call.fail(error);
+    Row builtin;
+    if (!writeRow(script, rowOf(call.st(), *entry, entry->nextRow, builtin), sqlda, error))
+        return call.fail(error);
     rec.numbers[1] = entry->nextRow;
     entry->counts[3] = ++entry->nextRow;
     return call.succeed();

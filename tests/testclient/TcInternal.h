@@ -76,9 +76,22 @@ struct DbEntry {
     bool shutdown = false;        // detached with open transactions
 };
 
+// A modifying statement executed in a transaction: kept with the transaction until it ends,
+// and among the database's committed work once it is committed.
+struct Work {
+    std::string path;             // the database the statement ran on
+    std::string sql;
+};
+
 struct TrEntry {
     std::vector<uint32_t> dbs;
     bool prepared = false;
+    std::vector<Work> work;       // not yet committed
+    bool includes(uint32_t db) const {
+        for (uint32_t member : dbs)
+            if (member == db) return true;
+        return false;
+    }
 };
 
 // One column or parameter of a statement as the server describes it.
@@ -95,6 +108,9 @@ struct Cell {
     Bytes data;
 };
 using Row = std::vector<Cell>;
+
+// Rows of the built-in statements the server answers without a script.
+enum class Builtin { None, CommittedCount };
 
 // What the server answers for statements whose SQL text matches: the statement
 // type, the described columns and parameters, the rows of a select (or the output
@@ -117,6 +133,9 @@ struct SqlScript {
         Vector status;
     };
     std::vector<FetchError> fetchErrors;
+    Builtin builtin = Builtin::None;
+    std::string countPattern;     // Builtin::CommittedCount: the statements counted
+    bool rowsPerExecution = false;  // the n-th execution of a statement delivers row n
 
     long long rowCount() const {
         if (rows.empty()) return 0;
@@ -141,13 +160,19 @@ struct StmtEntry {
     bool executed = false;
     long long counts[4] = {0, 0, 0, 0};  // of the last execution: insert, update, delete, select
     std::string cursorName;
+    long long executions = 0;     // since the statement was prepared
 };
 
+
 // A blob of the store: its segments as written, and whether it is a stream blob.
+// A blob id is valid only in its database (0: a blob the test stored, valid in every one);
+// a blob created and not yet used by a statement is temporary, valid only in its transaction.
 struct StoredBlob {
     std::vector<Bytes> segments;
     bool stream = false;
     short subtype = 0;
+    uint32_t db = 0;
+    uint32_t temporaryIn = 0;     // the creating transaction while temporary; 0: permanent
 };
 
 struct BlobEntry {
@@ -253,6 +278,7 @@ struct State {
     std::vector<std::shared_ptr<SqlScript>> sqlScripts;
     int nextSqlScript = 1;
     std::map<uint64_t, StoredBlob> blobStore;
+    std::vector<Work> committed;  // committed modifying statements, in commit order
     uint32_t nextBlobId = 1;
     ServiceStore services;
     bool logging = true;          // off: calls are answered but not recorded
@@ -337,6 +363,19 @@ private:
 // Returns 0 or the error code to fail with.
 ISC_STATUS checkDatabase(Registry& registry, uint32_t db);
 ISC_STATUS checkTransaction(Registry& registry, uint32_t tr);
+// The transaction is live and one of its databases is `db` (a transaction of another
+// attachment is not valid for it).
+ISC_STATUS checkTransactionFor(Registry& registry, uint32_t tr, uint32_t db);
+
+// A blob id used in database `db` and transaction `tr`: valid when the blob is stored, belongs
+// to the database and, while temporary, to the transaction. Returns 0 or the error code.
+ISC_STATUS checkBlobId(State& st, uint64_t key, uint32_t db, uint32_t tr);
+// The end of a transaction: committed work goes to the database's committed work (or is
+// dropped), and temporary blobs created in it are dropped.
+void endWork(State& st, TrEntry& tr, bool commit, uint32_t id);
+// A DPB is empty or the version byte 1 followed by items of a tag, a length and the value, all
+// inside the block. Returns 0 or the error code.
+ISC_STATUS checkDpb(const Bytes& dpb);
 
 // Event requests (TcEvents.cpp). A detach forgets those of its database and a reset all of
 // them; both first wait, the state unlocked meanwhile, until no event routine of theirs runs.
@@ -345,6 +384,8 @@ void resetEvents(std::unique_lock<std::mutex>& lock);
 
 // Default reply data of a database-information item for one attachment.
 bool defaultInfoItem(const DbEntry& db, int item, Bytes& data);
+// The user an attachment works as: the DPB's, or SYSDBA when it named none.
+std::string attachedUser(const DbEntry& db);
 
 // Messages and SQL codes of the known server error codes.
 const char* defaultMessage(long code);

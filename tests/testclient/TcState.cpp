@@ -1,5 +1,6 @@
 // Shared state of the test client library and the Call frame of the entry points.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcArrayStore.h"
 
 #include <fnmatch.h>
 
@@ -29,8 +30,10 @@ void State::reset() {
     sqlScripts.clear();
     nextSqlScript = 1;
     blobStore.clear();
+    committed.clear();
     nextBlobId = 1;
     services = ServiceStore();
+    resetArrayStore();
     logging = true;
     strictParameters = false;
 }
@@ -179,10 +182,12 @@ bool Registry::transactionShutdown(const TrEntry& tr) {
 }
 
 void Registry::forgetTransactionsOf(uint32_t db) {
+    // A transaction that also spans other databases stays, and fails with the shut-down
+    // attachment when it is used or ended.
     for (auto it = trs.live.begin(); it != trs.live.end();) {
-        bool member = false;
-        for (uint32_t id : it->second.dbs) member = member || id == db;
-        it = member ? trs.live.erase(it) : std::next(it);
+        bool only = true;
+        for (uint32_t id : it->second.dbs) only = only && id == db;
+        it = only ? trs.live.erase(it) : std::next(it);
     }
 }
 

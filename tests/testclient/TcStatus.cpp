@@ -1,6 +1,7 @@
 // Status interpretation: message texts, SQL codes, isc_interprete, isc_sqlcode,
 // isc_sql_interprete and isc_vax_integer.
 #include "tests/testclient/TcInternal.h"
+#include "tests/testclient/TcArrayStore.h"
 
 #include <cstring>
 
@@ -159,12 +160,12 @@ std::string osMessage(ISC_STATUS tag, ISC_STATUS value) {
 
 const char* defaultMessage(long code) {
     const KnownCode* known = findKnown(code);
-    return known ? known->text : nullptr;
+    return known ? known->text : arrayMessage(code);
 }
 
 long defaultSqlcode(long code) {
     const KnownCode* known = findKnown(code);
-    return known ? known->sqlcode : -999;
+    return known ? known->sqlcode : arraySqlcode(code);
 }
 
 }  // namespace testclient

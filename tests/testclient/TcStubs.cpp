@@ -14,21 +14,6 @@ ISC_STATUS unsupported(Call& call) {
     return call.scriptedSuccess() ? call.succeed() : call.fail(isc_wish_list);
 }
 
-ISC_STATUS arrayCall(const char* name, ISC_STATUS* status, isc_db_handle* db, isc_tr_handle* tr,
-                     const ISC_ARRAY_DESC* desc, ISC_LONG* length) {
-    Call call(name, status);
-    CallRecord& rec = call.rec();
-    rec.dbIn = rec.dbOut = value(db);
-    rec.trIn = rec.trOut = value(tr);
-    rec.numbers.push_back(length ? *length : 0);
-    if (desc) {
-        rec.strings.push_back(argText(reinterpret_cast<const char*>(desc->array_desc_relation_name), 0));
-        rec.strings.push_back(argText(reinterpret_cast<const char*>(desc->array_desc_field_name), 0));
-    }
-    if (call.scripted()) return rec.result;
-    return unsupported(call);
-}
-
 ISC_STATUS userCall(const char* name, ISC_STATUS* status, const USER_SEC_DATA* user) {
     Call call(name, status);
     if (user) {
@@ -40,42 +25,6 @@ ISC_STATUS userCall(const char* name, ISC_STATUS* status, const USER_SEC_DATA* u
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Arrays
-
-extern "C" ISC_STATUS isc_array_get_slice(ISC_STATUS* status, isc_db_handle* db,
-                                          isc_tr_handle* tr, ISC_QUAD*, const ISC_ARRAY_DESC* desc,
-                                          void*, ISC_LONG* length) {
-    return arrayCall("isc_array_get_slice", status, db, tr, desc, length);
-}
-
-extern "C" ISC_STATUS isc_array_put_slice(ISC_STATUS* status, isc_db_handle* db,
-                                          isc_tr_handle* tr, ISC_QUAD*, const ISC_ARRAY_DESC* desc,
-                                          void*, ISC_LONG* length) {
-    return arrayCall("isc_array_put_slice", status, db, tr, desc, length);
-}
-
-extern "C" ISC_STATUS isc_array_lookup_bounds(ISC_STATUS* status, isc_db_handle* db,
-                                              isc_tr_handle* tr, const char* relation,
-                                              const char* field, ISC_ARRAY_DESC* desc) {
-    Call call("isc_array_lookup_bounds", status);
-    CallRecord& rec = call.rec();
-    rec.dbIn = rec.dbOut = value(db);
-    rec.trIn = rec.trOut = value(tr);
-    rec.strings.push_back(argText(relation, 0));
-    rec.strings.push_back(argText(field, 0));
-    if (call.scripted()) return rec.result;
-    // A scripted reply (tc_script_reply) is the descriptor's bytes; the rest stays zero.
-    if (const Bytes* reply = call.scriptedReply()) {
-        if (desc) {
-            memset(desc, 0, sizeof(*desc));
-            memcpy(desc, reply->data(), reply->size() < sizeof(*desc) ? reply->size() : sizeof(*desc));
-        }
-        return call.succeed();
-    }
-    return unsupported(call);
-}
 
 // ---------------------------------------------------------------------------
 // Events

@@ -87,9 +87,24 @@ ISC_STATUS endTransaction(const char* entry, ISC_STATUS* status, isc_tr_handle* 
     if (call.scripted()) {
         result = call.rec().result;
     } else if (ISC_STATUS error = checkTransaction(registry, id)) {
+        // A transaction over an attachment that was shut down is lost with it: the end fails
+        // and nothing of it is left.
+        if (error == isc_att_shutdown) {
+            endWork(call.st(), *registry.trs.find(id), false, id);
+            registry.trs.remove(id);
+        }
         result = call.fail(error);
     } else {
-        if (!retain) {
+        State& st = call.st();
+        TrEntry& transaction = *registry.trs.find(id);
+        bool commit = strstr(entry, "commit") != nullptr;
+        if (retain) {
+            // The transaction goes on, and so do its temporary blobs.
+            if (commit) st.committed.insert(st.committed.end(), transaction.work.begin(),
+                                            transaction.work.end());
+            transaction.work.clear();
+        } else {
+            endWork(st, transaction, commit, id);
             registry.trs.remove(id);
             *tr = 0;
         }
@@ -264,9 +279,11 @@ extern "C" ISC_STATUS isc_dsql_execute_immediate(ISC_STATUS* status, isc_db_hand
                                              {isc_arg_gds, isc_sqlerr, isc_arg_number, -901,
                                               isc_arg_gds, isc_bad_trans_handle}))
                      : call.fail(isc_bad_trans_handle);
-    } else if (ISC_STATUS error = checkTransaction(registry, *tr)) {
+    } else if (ISC_STATUS error = checkTransactionFor(registry, *tr, *db)) {
         result = call.fail(error);
     } else {
+        if (!isDdl(upper))
+            registry.trs.find(*tr)->work.push_back({registry.dbs.find(*db)->path, text});
         result = call.succeed();
     }
     rec.dbOut = db ? *db : 0;

@@ -350,7 +350,7 @@ bool putText(const std::string& text, int target, short subtype, XSQLVAR& var, V
     if (target == ISC_SQL_TEXT) {
         if (!text.empty()) memcpy(var.sqldata, text.data(), text.size());
         // Binary (OCTETS) text is padded with zero bytes, other text with blanks.
-        memset(var.sqldata + text.size(), subtype == 1 ? 0 : ' ', room - text.size());
+        memset(var.sqldata + text.size(), (subtype & 0xff) == 1 ? 0 : ' ', room - text.size());
     } else {
         uint16_t length = static_cast<uint16_t>(text.size());
         memcpy(var.sqldata, &length, sizeof length);

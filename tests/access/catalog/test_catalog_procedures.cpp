@@ -155,8 +155,7 @@ TEST_F(ProcedureCatalogTest, SelectableProceduresSendMoreThanOnce)
         {"no BLR stored", nullptr, 3, false},
     };
     for (const Case& c : cases) {
-        client().tc_reset();
-        open();
+        restart();
         std::string sql = proceduresQuery("", equals(" where ", "proc.rdb$procedure_name", "P"),
                                           true);
         std::vector<bool> nulls(10, false);

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/AttachTestSupport.h"
@@ -125,9 +126,14 @@ TEST(ClientLibrary, DefaultSearchOrderFailsWith904WhenNeitherLibraryIsPresent)
 
     EXPECT_EQ(error.getSqlcode(), -904);
     EXPECT_EQ(error.getQmcode(), 335544375);
-    // The message names the first name tried, the loader's text the second.
-    EXPECT_STREQ(error.getText(),
-                 "Unable to connect to data source: library 'libgds.so' failed to load");
+    // The message names the first name tried and gives the loader's reason for each name.
+    std::string text = error.getText();
+    EXPECT_EQ(text.find("Unable to connect to data source: library 'libgds.so' failed to load: "
+                        "libgds.so: cannot open shared object file"),
+              0u)
+        << text;
+    EXPECT_NE(text.find("; libqmclient.so: cannot open shared object file"), std::string::npos)
+        << text;
     EXPECT_NE(written.find("libqmclient.so"), std::string::npos) << written;
 }
 
@@ -141,9 +147,20 @@ TEST(ClientLibrary, ANamedClientIsTheOnlyFileTried)
     attachment->release();
     EXPECT_EQ(error.getSqlcode(), -904);
     EXPECT_EQ(error.getQmcode(), 335544375);
+    // The loader's reason, which names the file, follows the message.
     EXPECT_EQ(std::string(error.getText()),
               std::string("Unable to connect to data source: library '") + missingA +
-                  "' failed to load");
+                  "' failed to load: " + missingA +
+                  ": cannot open shared object file: No such file or directory");
+
+    // A file that is there but is no library gives the loader's own reason.
+    Props notALibrary({{"client", DURODE_SOURCE_DIR "/README.md"}}, false);
+    attachment = new Attachment;
+    SQLError invalid = expectSqlError([&] { attachment->openDatabase(databasePath, notALibrary); });
+    attachment->release();
+    EXPECT_NE(std::string(invalid.getText()).find("README.md: invalid ELF header"),
+              std::string::npos)
+        << invalid.getText();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,6 +301,64 @@ TEST_F(AttachmentTest, UserNameComesFromTheServerWhenNoneIsGiven)
     EXPECT_STREQ(attachment->userAccess, "REMOTE");
     EXPECT_EQ(attachment->userType, 8);
     EXPECT_FALSE(attachment->isAdmin());
+}
+
+TEST_F(AttachmentTest, TheOwnUserIsTakenWhenTheServerListsSeveral)
+{
+    // An administrator's attachment hears of every attached user, newest first: here CLERK
+    // attached after this attachment was made and before it asked. The server is asked who
+    // this attachment is.
+    const Bytes reply = bytesOf({0x35, 0x06, 0x00, 0x05, 'C', 'L', 'E', 'R', 'K', 0x35, 0x07,
+                                 0x00, 0x06, 'S', 'Y', 'S', 'D', 'B', 'A', 0x01});
+    ASSERT_EQ(client().tc_script_reply("isc_database_info", 1, reply.data(),
+                                       static_cast<int>(reply.size())),
+              0);
+    Props props;
+    open(props);
+    EXPECT_STREQ(attachment->userName, "SYSDBA");
+    EXPECT_TRUE(attachment->isAdmin());
+    EXPECT_EQ(callString("isc_dsql_prepare"), "SELECT CURRENT_USER FROM RDB$DATABASE");
+    // The question's transaction and statement are gone again.
+    EXPECT_EQ(calls("isc_commit_transaction"), 1);
+    EXPECT_EQ(client().tc_handle_state(TC_TRANSACTION,
+                                       client().call(callIndex("isc_start_transaction")).tr_out),
+              TC_HANDLE_UNKNOWN);
+    EXPECT_EQ(calls("isc_dsql_free_statement"), 1);
+}
+
+TEST_F(AttachmentTest, TheOwnUserOfARealRaceBetweenTwoAttachments)
+{
+    // Another user attaches while this attachment's information request is on its way.
+    client().tc_block_call("isc_database_info", 1);
+    Props props;
+    std::thread opening([&] { open(props); });
+    ASSERT_EQ(client().tc_wait_blocked("isc_database_info", 10000), 1);
+    AttachmentHolder clerk;
+    Props clerkProps({{"user", "CLERK"}});
+    // Its own request is not blocked (only the first call is).
+    std::thread other([&] { clerk->openDatabase(databasePath, clerkProps); });
+    other.join();
+    client().tc_release_blocked("isc_database_info");
+    opening.join();
+    EXPECT_STREQ(attachment->userName, "SYSDBA");
+    EXPECT_STREQ(clerk->userName, "CLERK");
+
+    // One listed user needs no question; a failed question leaves the name unknown.
+    client().tc_reset();
+    AttachmentHolder alone;
+    Props none;
+    alone->openDatabase(databasePath, none);
+    EXPECT_STREQ(alone->userName, "SYSDBA");
+    EXPECT_EQ(calls("isc_dsql_prepare"), 0);
+    const Bytes two = bytesOf({0x35, 0x02, 0x00, 0x01, 'A', 0x35, 0x02, 0x00, 0x01, 'B', 0x01});
+    ASSERT_EQ(client().tc_script_reply("isc_database_info", 0, two.data(),
+                                       static_cast<int>(two.size())),
+              0);
+    ASSERT_EQ(client().tc_fail_call("isc_dsql_prepare", 0, isc_dsql_error), 0);
+    AttachmentHolder unknown;
+    unknown->openDatabase(databasePath, none);
+    EXPECT_STREQ(unknown->userName, "");
+    EXPECT_EQ(calls("isc_commit_transaction"), 1);
 }
 
 TEST_F(AttachmentTest, VersionTexts)
@@ -495,18 +570,46 @@ TEST_F(AttachmentTest, IoErrorTexts)
 
 TEST_F(AttachmentTest, OtherAttachFailuresCarryTheServerTextButNeverThePassword)
 {
-    const char password[] = "s3cret-pw";
-    std::string message = std::string("login refused for password ") + password + " ('" +
-                          password + "')";
-    client().tc_set_message(isc_login, message.c_str());
+    // The server's arguments are what can carry the password; each one that holds it is hidden
+    // whole, while the fixed message texts stay as they are, so that the masks never spell out
+    // a short password.
+    client().tc_set_message(isc_login, "login of @1 refused: @2");
+    struct Case {
+        const char* password;
+        const char* argument;
+        const char* text;
+    } cases[] = {
+        {"s3cret-pw", "s3cret-pw", "login of bob refused: ***"},
+        {"s3cret-pw", "PASSWORD 's3cret-pw'", "login of bob refused: ***"},
+        {"Pa'ss", "PASSWORD 'Pa''ss'", "login of bob refused: ***"},
+        {"a", "bad", "login of bob refused: ***"},
+        {"n", "none", "login of bob refused: ***"},
+        {"ab", "xyz", "login of bob refused: xyz"},
+        {"zz", "", "login of bob refused: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + " / " + c.argument);
+        client().tc_reset();
+        client().tc_set_message(isc_login, "login of @1 refused: @2");
+        scriptFailure("isc_attach_database", 1,
+                      {isc_arg_gds, isc_login, isc_arg_string, text("bob"), isc_arg_string,
+                       text(c.argument), isc_arg_end});
+        Props props({{"user", "bob"}, {"password", c.password}});
+        SQLError error = expectSqlError([&] { open(props); });
+        EXPECT_EQ(error.getQmcode(), isc_login);
+        EXPECT_STREQ(error.getText(), c.text);
+    }
+
+    // A one-letter password leaves the server's own message whole.
+    client().tc_reset();
+    client().tc_set_message(isc_login,
+                            "Your user name and password are not defined. Ask your database "
+                            "administrator to set up a Quenmora login.");
     scriptFailure("isc_attach_database", 1, {isc_arg_gds, isc_login, isc_arg_end});
-    Props props({{"user", "bob"}, {"password", password}});
-    SQLError error = expectSqlError([&] { open(props); });
-    EXPECT_EQ(error.getQmcode(), isc_login);
-    EXPECT_EQ(error.getSqlcode(), -902);
-    std::string text = error.getText();
-    EXPECT_EQ(text.find(password), std::string::npos) << text;
-    EXPECT_NE(text.find("login refused for password ***"), std::string::npos) << text;
+    Props shortPassword({{"user", "bob"}, {"password", "a"}});
+    EXPECT_STREQ(expectSqlError([&] { open(shortPassword); }).getText(),
+                 "Your user name and password are not defined. Ask your database "
+                 "administrator to set up a Quenmora login.");
 }
 
 TEST_F(AttachmentTest, StatusTextJoinsEveryMessage)
@@ -610,13 +713,14 @@ TEST_F(AttachmentTest, ACreateStatementThatWouldNotFitIsRefused)
 TEST_F(AttachmentTest, ACreateFailureNeverShowsThePassword)
 {
     const char password[] = "topsecret";
-    client().tc_set_message(isc_dsql_token_unk_err, "Token unknown - 'topsecret'");
+    client().tc_set_message(isc_dsql_token_unk_err, "Token unknown - @1");
     scriptFailure("isc_dsql_execute_immediate", 1,
-                  {isc_arg_gds, isc_dsql_token_unk_err, isc_arg_end});
+                  {isc_arg_gds, isc_dsql_token_unk_err, isc_arg_string, text("'topsecret'"),
+                   isc_arg_end});
     Props props({{"password", password}});
     SQLError error = expectSqlError([&] { attachment->createDatabase("/d.db", props); });
     EXPECT_EQ(error.getQmcode(), isc_dsql_token_unk_err);
-    EXPECT_STREQ(error.getText(), "Token unknown - '***'");
+    EXPECT_STREQ(error.getText(), "Token unknown - ***");
 }
 
 TEST_F(AttachmentTest, DropsAnExistingDatabaseAndReturns)

@@ -120,9 +120,12 @@ TEST(CharsetTable, ConverterChoice)
     EXPECT_EQ(adressWcsToMbs(3), fss_wcstombs);
     EXPECT_EQ(adressMbsToWcs(4), utf8_mbstowcs);
     EXPECT_EQ(adressWcsToMbs(4), utf8_wcstombs);
-    for (int id : {0, 21, 60, -1, 61}) {
-        EXPECT_EQ(adressMbsToWcs(id), locale_mbstowcs) << id;
-        EXPECT_EQ(adressWcsToMbs(id), locale_wcstombs) << id;
+    // Ids outside the table convert as NONE does: byte for unit.
+    for (int id : {-1, 61, 200}) {
+        WideResult wide = toWide(adressMbsToWcs(id), {0x61, 0xE9, 0xFF}, 3);
+        EXPECT_EQ(head(wide.units, wide.count), (Units{0x61, 0xE9, 0xFF})) << id;
+        ByteResult bytes = toBytes(adressWcsToMbs(id), {0x61, 0xE9, 0xFF}, 15);
+        EXPECT_EQ(head(bytes.bytes, bytes.count), (Bytes{0x61, 0xE9, 0xFF})) << id;
     }
 }
 
@@ -295,31 +298,107 @@ TEST(CharsetConverters, RoundTripsThroughUtf8AndFss)
     }
 }
 
-TEST(CharsetConverters, LocaleConvertersBridgeToUtf16)
+namespace {
+
+// Text of one character set: its id, the characters as UTF-16 and their bytes in the set.
+struct FamilyCase {
+    const char* family;
+    int id;
+    Units units;
+    Bytes bytes;
+};
+
+const std::vector<FamilyCase>& familyCases()
 {
-    std::string previous = setlocale(LC_CTYPE, nullptr);
-    if (!setlocale(LC_CTYPE, "C.UTF-8") && !setlocale(LC_CTYPE, "en_US.UTF-8"))
-        GTEST_SKIP() << "no UTF-8 locale";
+    static const std::vector<FamilyCase> cases = {
+        {"ISO8859_1", 21, {'c', 'a', 'f', 0xE9}, {0x63, 0x61, 0x66, 0xE9}},
+        {"WIN1252", 53, {'c', 'a', 'f', 0xE9, ' ', 0x20AC}, {0x63, 0x61, 0x66, 0xE9, 0x20, 0x80}},
+        {"DOS850", 11, {'c', 'a', 'f', 0xE9}, {0x63, 0x61, 0x66, 0x82}},
+        {"DOS437", 10, {0xE9, 0xFC}, {0x82, 0x81}},
+        {"ISO8859_2", 22, {0x142, 0xF3, 'd', 0x17A}, {0xB3, 0xF3, 0x64, 0xBC}},
+        {"WIN1250", 51, {0x142, 0x161}, {0xB3, 0x9A}},
+        {"WIN1251", 52, {0x41F, 0x440, 0x438}, {0xCF, 0xF0, 0xE8}},
+        {"ISO8859_5", 35, {0x41C, 0x438, 0x440}, {0xBC, 0xD8, 0xE0}},
+        {"DOS866", 48, {0x41C, 0x438, 0x440}, {0x8C, 0xA8, 0xE0}},
+        {"WIN1253", 54, {0x3B1, 0x3B2}, {0xE1, 0xE2}},
+        {"ISO8859_7", 37, {0x3B1, 0x3B2}, {0xE1, 0xE2}},
+        {"WIN1255", 58, {0x5E9, 0x5DC, 0x5D5, 0x5DD}, {0xF9, 0xEC, 0xE5, 0xED}},
+        {"SJIS_0208", 5, {0x65E5, 0x672C}, {0x93, 0xFA, 0x96, 0x7B}},
+        {"EUJC_0208", 6, {0x65E5, 0x672C}, {0xC6, 0xFC, 0xCB, 0xDC}},
+        {"JIS_0208", 7, {0x65E5, 0x672C},
+         {0x1B, 0x24, 0x42, 0x46, 0x7C, 0x4B, 0x5C, 0x1B, 0x28, 0x42}},
+        {"KSC_5601", 44, {0xD55C, 0xAD6D}, {0xC7, 0xD1, 0xB1, 0xB9}},
+        {"BIG_5", 56, {0x4E2D, 0x6587}, {0xA4, 0xA4, 0xA4, 0xE5}},
+        {"GB2312", 57, {0x4E2D, 0x6587}, {0xD6, 0xD0, 0xCE, 0xC4}},
+        {"UNICODE_UCS2", 8, {0xE9, 0x20AC}, {0xE9, 0x00, 0xAC, 0x20}},
+        {"NONE", 0, {'a', 0x80, 0xE9, 0xFF}, {0x61, 0x80, 0xE9, 0xFF}},
+        {"OCTETS", 1, {0x00FE, 0x01}, {0xFE, 0x01}},
+        {"ASCII", 2, {'a', 'b', 'c'}, {0x61, 0x62, 0x63}},
+    };
+    return cases;
+}
 
-    const char text[] = "a\xC3\xA9\xF0\x9F\x98\x80";
-    Units wide(8, unitPattern);
-    int count = locale_mbstowcs(wide.data(), text, sizeof(text) - 1);
-    EXPECT_EQ(head(wide, count), (Units{'a', 0xE9, 0xD83D, 0xDE00}));
-    EXPECT_EQ(wide[4], 0);
-    EXPECT_EQ(locale_mbstowcs(nullptr, text, sizeof(text) - 1), 4);
+}  // namespace
 
-    Units source = {'a', 0xE9, 0xD83D, 0xDE00, 0};
-    char bytes[16];
-    memset(bytes, bytePattern, sizeof(bytes));
-    int length = locale_wcstombs(bytes, source.data(), 15);
-    EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), std::string(text));
-    EXPECT_EQ(bytes[length], 0);
-    EXPECT_EQ(locale_wcstombs(nullptr, source.data(), 0), 7);
-    // The room ends the walk before a character that does not fit.
-    EXPECT_EQ(locale_wcstombs(bytes, source.data(), 4), 3);
-    // A lone surrogate ends it.
-    Units lone = {'x', 0xDE00, 'y', 0};
-    EXPECT_EQ(locale_wcstombs(bytes, lone.data(), 15), 1);
+// Every family of character sets converts non-ASCII text by its own table in the process's
+// default ("C") locale, which the driver never changes.
+TEST(CharsetConverters, EveryFamilyConvertsNonAsciiTextInTheCLocale)
+{
+    ASSERT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+    for (const FamilyCase& c : familyCases()) {
+        SCOPED_TRACE(c.family);
+        MbsToWcsFunction convertToWide = adressMbsToWcs(c.id);
+        WcsToMbsFunction convertToBytes = adressWcsToMbs(c.id);
+        unsigned n = static_cast<unsigned>(c.bytes.size());
 
-    setlocale(LC_CTYPE, previous.c_str());
+        WideResult wide = toWide(convertToWide, c.bytes, n);
+        ASSERT_EQ(wide.count, static_cast<int>(c.units.size()));
+        EXPECT_EQ(head(wide.units, wide.count), c.units);
+        EXPECT_EQ(wide.units[c.units.size()], 0);
+        EXPECT_EQ(wide.units[c.units.size() + 1], unitPattern);
+        std::unique_ptr<char[]> source(new char[n]);
+        memcpy(source.get(), c.bytes.data(), n);
+        EXPECT_EQ(convertToWide(nullptr, source.get(), n), static_cast<int>(c.units.size()));
+
+        ByteResult bytes = toBytes(convertToBytes, c.units, 15);
+        ASSERT_EQ(bytes.count, static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(head(bytes.bytes, bytes.count), c.bytes);
+        EXPECT_EQ(bytes.bytes[c.bytes.size()], 0);
+        EXPECT_EQ(bytes.bytes[c.bytes.size() + 1], bytePattern);
+        Units terminated = c.units;
+        terminated.push_back(0);
+        EXPECT_EQ(convertToBytes(nullptr, terminated.data(), 0), static_cast<int>(c.bytes.size()));
+    }
+}
+
+TEST(CharsetConverters, TheRoomAndMalformedInputEndTheConversion)
+{
+    // A character whose bytes do not fit is not written, not even in part.
+    ByteResult sjis = toBytes(adressWcsToMbs(5), {0x65E5, 0x672C}, 3);
+    EXPECT_EQ(sjis.count, 2);
+    EXPECT_EQ(head(sjis.bytes, 3), (Bytes{0x93, 0xFA, 0x00}));
+    ByteResult latin = toBytes(adressWcsToMbs(21), {'a', 0xE9, 'b'}, 2);
+    EXPECT_EQ(latin.count, 2);
+    EXPECT_EQ(head(latin.bytes, 3), (Bytes{0x61, 0xE9, 0x00}));
+
+    // A character the set cannot show, and a lone surrogate, end it after what came before.
+    ByteResult euro = toBytes(adressWcsToMbs(21), {'x', 0x20AC, 'y'}, 15);
+    EXPECT_EQ(head(euro.bytes, euro.count + 1), (Bytes{0x78, 0x00}));
+    ByteResult ascii = toBytes(adressWcsToMbs(2), {'x', 0xE9}, 15);
+    EXPECT_EQ(ascii.count, 1);
+    ByteResult lone = toBytes(adressWcsToMbs(53), {'x', 0xDE00, 'y'}, 15);
+    EXPECT_EQ(lone.count, 1);
+
+    // Bytes that are not a character of the set, a NUL byte, and a character cut off by n.
+    WideResult bad = toWide(adressMbsToWcs(2), {0x61, 0xE9, 0x62}, 3);
+    EXPECT_EQ(head(bad.units, bad.count + 1), (Units{0x61, 0x00}));
+    WideResult nul = toWide(adressMbsToWcs(53), {0x61, 0x00, 0x62}, 3);
+    EXPECT_EQ(head(nul.units, nul.count + 1), (Units{0x61, 0x00}));
+    WideResult cut = toWide(adressMbsToWcs(5), {0x61, 0x93, 0xFA}, 2);
+    EXPECT_EQ(head(cut.units, cut.count + 1), (Units{0x61, 0x00}));
+
+    // Empty and null sources.
+    EXPECT_EQ(toWide(adressMbsToWcs(21), {}, 0).count, 0);
+    EXPECT_EQ(adressMbsToWcs(21)(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(adressWcsToMbs(21)(nullptr, nullptr, 0), 0);
 }

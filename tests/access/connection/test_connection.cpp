@@ -65,6 +65,7 @@ public:
     void freeStatementHandle() override { events.push_back(name + ".free"); }
     bool isActiveCursor() override { return cursor; }
     bool isActiveLocalTransaction() override { return local; }
+    bool hasPendingLocalWork() override { return local && pendingLocal; }
     void commitLocal() override
     {
         events.push_back(name + ".commitLocal");
@@ -75,6 +76,7 @@ public:
     void connectionClosed() override { events.push_back(name + ".connectionClosed"); }
 
     bool failLocal = false;
+    bool pendingLocal = false;
 
 private:
     std::vector<std::string>& events;
@@ -239,7 +241,9 @@ TEST_F(ConnectionTest, DefaultTransactionParameterBlocks)
          {3, 9, 6, 15, 17, 21, 2, 44, 1}},
         {"no lock timeout without waiting", 4, 2, "XY-V2.1.7.55 Quenmora 2.1", "10",
          {3, 9, 7, 2}},
-        {"no lock timeout on version 3", 4, 0, nullptr, "10", {3, 9, 6, 2}},
+        {"lock timeout on version 3", 4, 0, nullptr, "10", {3, 9, 6, 2, 21, 2, 10, 0}},
+        {"no lock timeout on version 1", 4, 0, "XY-V1.5.6.5026 Quenmora 1.5", "10",
+         {3, 9, 6, 2}},
         {"no lock timeout of 0", 4, 0, "XY-V2.1.7.55 Quenmora 2.1", "0", {3, 9, 6, 2}},
     };
     for (const Case& c : cases) {

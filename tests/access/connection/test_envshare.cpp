@@ -72,6 +72,8 @@ TEST_F(EnvShareTest, TwoConnectionsShareOneTransactionEndedOnce)
 {
     IscConnection* a = attached("/data/a.db");
     IscConnection* b = attached("/data/b.db");
+    a->setAutoCommit(false);
+    b->setAutoCommit(false);
     a->connectionToEnvShare();
     b->connectionToEnvShare();
     ASSERT_TRUE(a->sharedInEnvironment);
@@ -94,16 +96,13 @@ TEST_F(EnvShareTest, TwoConnectionsShareOneTransactionEndedOnce)
     EXPECT_EQ(b->attachment->sharedTransactionHandle, shared);
     EXPECT_EQ(b->startTransaction(), shared);
     EXPECT_EQ(calls("isc_start_multiple"), 1);
-    // Both databases are in it, so neither connection may be closed from under it.
+    // Work with autocommit off is pending on both: neither may be closed from under it.
     EXPECT_TRUE(a->getTransactionPending());
     EXPECT_TRUE(b->getTransactionPending());
-    // A member's own commit leaves the shared transaction alone.
-    a->commit();
-    EXPECT_EQ(calls("isc_commit_transaction"), 0);
-    EXPECT_TRUE(b->getTransactionPending());
-    EXPECT_TRUE(environmentShare.isTransactionRunning());
 
-    environmentShare.sqlEndTran(0);
+    // A member's end is the shared transaction's end, for both; the other member's end of the
+    // same work then finds nothing left.
+    a->commitAuto();
     EXPECT_EQ(calls("isc_commit_transaction"), 1);
     EXPECT_EQ(client().call(callIndex("isc_commit_transaction")).tr_in, shared);
     EXPECT_EQ(client().tc_handle_state(TC_TRANSACTION, shared), TC_HANDLE_UNKNOWN);
@@ -112,15 +111,92 @@ TEST_F(EnvShareTest, TwoConnectionsShareOneTransactionEndedOnce)
     EXPECT_EQ(b->attachment->sharedTransactionHandle, 0u);
     EXPECT_FALSE(a->getTransactionPending());
     EXPECT_FALSE(b->getTransactionPending());
+    b->commitAuto();
+    EXPECT_EQ(calls("isc_commit_transaction"), 1);
 
-    // The next work starts a new multi-database transaction.
+    // The next work starts a new multi-database transaction; a member's rollback ends it.
     isc_tr_handle next = b->startTransaction();
     EXPECT_EQ(calls("isc_start_multiple"), 2);
     EXPECT_NE(next, 0u);
     EXPECT_EQ(a->attachment->sharedTransactionHandle, next);
-    environmentShare.sqlEndTran(1);
+    b->rollback();
+    a->rollbackAuto();
     EXPECT_EQ(calls("isc_rollback_transaction"), 1);
     EXPECT_FALSE(environmentShare.isTransactionRunning());
+    environmentShare.sqlEndTran(1);  // nothing left
+    EXPECT_EQ(calls("isc_rollback_transaction"), 1);
+}
+
+TEST_F(EnvShareTest, WorkUnderAutocommitIsNotPendingAndAutocommitEndsTheSharedTransaction)
+{
+    IscConnection* a = attached("/data/a.db");
+    IscConnection* b = attached("/data/b.db");
+    b->setAutoCommit(false);
+    a->connectionToEnvShare();
+    b->connectionToEnvShare();
+    a->startTransaction();
+    EXPECT_FALSE(a->getTransactionPending());
+    EXPECT_FALSE(b->getTransactionPending());
+    // A member with autocommit off leaves work for a later end.
+    b->startTransaction();
+    EXPECT_TRUE(a->getTransactionPending());
+    EXPECT_TRUE(environmentShare.isWorkPending());
+    // The automatic commit after a member's statement ends it for both.
+    a->commitAuto();
+    EXPECT_EQ(calls("isc_commit_transaction"), 1);
+    EXPECT_FALSE(b->getTransactionPending());
+
+    // Switching autocommit off while the shared transaction runs leaves its work pending.
+    a->startTransaction();
+    EXPECT_FALSE(environmentShare.isWorkPending());
+    a->setAutoCommit(false);
+    EXPECT_TRUE(a->getTransactionPending());
+    EXPECT_TRUE(b->getTransactionPending());
+    environmentShare.rollback();
+}
+
+TEST_F(EnvShareTest, EachEnvironmentsShareEndsOnlyItsOwnTransaction)
+{
+    EnvironmentShare* first = environmentShare.createShare();
+    EnvironmentShare* second = environmentShare.createShare();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first, second);
+    IscConnection* a = attached("/data/a.db");
+    IscConnection* b = attached("/data/b.db");
+    IscConnection* c = attached("/data/c.db");
+    a->setEnvironmentShare(first);
+    b->setEnvironmentShare(first);
+    c->setEnvironmentShare(second);
+    for (IscConnection* connection : {a, b, c}) {
+        connection->setAutoCommit(false);
+        connection->connectionToEnvShare();
+    }
+    EXPECT_EQ(first->getCountConnection(), 2);
+    EXPECT_EQ(second->getCountConnection(), 1);
+    EXPECT_EQ(environmentShare.getCountConnection(), 0);
+
+    isc_tr_handle ab = a->startTransaction();
+    isc_tr_handle own = c->startTransaction();
+    EXPECT_NE(ab, own);
+    EXPECT_EQ(b->startTransaction(), ab);
+    EXPECT_EQ(client().tc_call_number(callIndex("isc_start_multiple", 1), 0), 2);
+    EXPECT_EQ(client().tc_call_number(callIndex("isc_start_multiple", 2), 0), 1);
+
+    b->commitAuto();
+    EXPECT_EQ(client().tc_handle_state(TC_TRANSACTION, ab), TC_HANDLE_UNKNOWN);
+    EXPECT_EQ(client().tc_handle_state(TC_TRANSACTION, own), TC_HANDLE_LIVE);
+    EXPECT_TRUE(c->getTransactionPending());
+    first->sqlEndTran(1);
+    EXPECT_EQ(client().tc_handle_state(TC_TRANSACTION, own), TC_HANDLE_LIVE);
+    c->rollbackAuto();
+    EXPECT_EQ(client().tc_handle_state(TC_TRANSACTION, own), TC_HANDLE_UNKNOWN);
+
+    // A connection that is a member keeps its share; the shares live while referenced.
+    EXPECT_EQ(expectSqlError([&] { a->setEnvironmentShare(second); }).getSqlcode(),
+              STATE_ERROR);
+    first->release();
+    second->release();
+    EXPECT_EQ(a->share->getCountConnection(), 2);  // still held by its members
 }
 
 TEST_F(EnvShareTest, ThreeMembersGiveThreeEntriesWithEmptyParameterBlocks)
@@ -224,7 +300,7 @@ TEST_F(EnvShareTest, JoiningWhileTheSharedTransactionRunsIsRefused)
     EXPECT_TRUE(b->sharedInEnvironment);
 }
 
-TEST_F(EnvShareTest, AMemberLeavingWhileItRunsWorksOnItsOwnAgain)
+TEST_F(EnvShareTest, AMemberCannotLeaveWhileTheSharedTransactionRuns)
 {
     IscConnection* a = attached("/data/a.db");
     IscConnection* b = attached("/data/b.db");
@@ -232,19 +308,21 @@ TEST_F(EnvShareTest, AMemberLeavingWhileItRunsWorksOnItsOwnAgain)
     b->connectionToEnvShare();
     isc_tr_handle shared = a->startTransaction();
 
+    // Its database is in the transaction: it could not be detached until the others end it.
+    EXPECT_EQ(expectSqlError([&] { a->connectionFromEnvShare(); }).getSqlcode(), STATE_ERROR);
+    EXPECT_TRUE(a->sharedInEnvironment);
+    EXPECT_EQ(a->attachment->sharedTransactionHandle, shared);
+    EXPECT_EQ(b->startTransaction(), shared);
+
+    b->commit();
+    EXPECT_EQ(client().call(callIndex("isc_commit_transaction")).tr_in, shared);
     a->connectionFromEnvShare();
     EXPECT_FALSE(a->sharedInEnvironment);
     EXPECT_EQ(a->attachment->sharedTransactionHandle, 0u);
     isc_tr_handle own = a->startTransaction();
     EXPECT_NE(own, shared);
-    EXPECT_NE(own, 0u);
+    EXPECT_EQ(calls("isc_start_transaction"), 1);
     a->rollback();
-
-    // The others continue in it; its end no longer touches the member that left.
-    EXPECT_EQ(b->startTransaction(), shared);
-    EXPECT_TRUE(environmentShare.isTransactionRunning());
-    environmentShare.commit();
-    EXPECT_EQ(client().call(callIndex("isc_commit_transaction")).tr_in, shared);
 
     // Joining again after the end starts a fresh shared transaction for it.
     a->connectionToEnvShare();
@@ -254,16 +332,49 @@ TEST_F(EnvShareTest, AMemberLeavingWhileItRunsWorksOnItsOwnAgain)
     environmentShare.rollback();
 }
 
-TEST_F(EnvShareTest, TheLastMemberLeavingRollsTheOrphanedTransactionBack)
+TEST_F(EnvShareTest, ClosingAMemberEndsWhatNobodyElseCanAndLeavesTheOthersWork)
 {
+    // The last member with uncommitted work: nobody could commit it any more.
     IscConnection* a = attached("/data/a.db");
+    a->setAutoCommit(false);
     a->connectionToEnvShare();
     isc_tr_handle shared = a->startTransaction();
-    a->connectionFromEnvShare();
+    connections.clear();
+    a->release();
     EXPECT_EQ(calls("isc_rollback_transaction"), 1);
     EXPECT_EQ(client().call(callIndex("isc_rollback_transaction")).tr_in, shared);
     EXPECT_FALSE(environmentShare.isTransactionRunning());
-    // The database can be detached: no transaction is left on it.
+    EXPECT_EQ(calls("isc_detach_database"), 1);
+    EXPECT_EQ(client().call(callIndex("isc_detach_database")).result, 0);
+
+    // A transaction without pending work is committed, so the database can be detached.
+    IscConnection* b = attached("/data/b.db");
+    IscConnection* c = attached("/data/c.db");
+    b->connectionToEnvShare();
+    c->connectionToEnvShare();
+    shared = b->startTransaction();
+    connections = {c};
+    b->release();
+    EXPECT_EQ(client().call(callIndex("isc_commit_transaction")).tr_in, shared);
+    EXPECT_EQ(client().call(callIndex("isc_detach_database", calls("isc_detach_database"))).result,
+              0);
+    EXPECT_EQ(environmentShare.getCountConnection(), 1);
+
+    // Another member's pending work is not rolled back behind its back: the detach of the
+    // closing database is refused, and said so.
+    IscConnection* d = attached("/data/d.db");
+    d->connectionToEnvShare();
+    c->setAutoCommit(false);
+    c->startTransaction();
+    connections = {c};
+    int rollbacks = calls("isc_rollback_transaction");
+    SQLError refused = expectSqlError([&] { d->release(); });
+    EXPECT_EQ(refused.getQmcode(), isc_open_trans);
+    EXPECT_EQ(calls("isc_rollback_transaction"), rollbacks);
+    EXPECT_TRUE(c->getTransactionPending());
+    EXPECT_EQ(environmentShare.getCountConnection(), 1);
+    // The shut-down attachment fails the others' commit: the loss is reported there too.
+    EXPECT_EQ(expectSqlError([&] { c->commit(); }).getQmcode(), isc_att_shutdown);
 }
 
 TEST_F(EnvShareTest, ClosingAMemberLeavesTheShare)

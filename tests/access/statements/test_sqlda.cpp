@@ -289,13 +289,16 @@ TEST(SqldaColumnInfo, AnswersFromTheDescribedAttributes)
         {column(453, 0, 0, 5), 1, 1, "CHAR", 5, 5, 5, 0, 0},
         {column(449, 0, 4, 80), -9, -9, "VARCHAR", 20, 20, 80, 0, 0},
         {column(449, 0, 0, 10), 12, 12, "VARCHAR", 10, 10, 10, 0, 0},
-        {column(449, 0, 0x104, 80), 12, 12, "VARCHAR", 80, 80, 80, 0, 0},  // collation: bytes
+        // A collation in the sub-type's high byte: still UTF8 text of 20 characters.
+        {column(449, 0, 0x104, 80), -9, -9, "VARCHAR", 20, 20, 80, 0, 0},
+        {column(453, 0, 0x304, 20), -8, -8, "CHAR", 5, 5, 20, 0, 0},
         {column(501, 0, 0, 2), 5, 5, "SMALLINT", 5, 6, 6, 0, 10},
         {column(501, -2, 1, 2), 2, 5, "NUMERIC", 4, 6, 6, -2, 10},
         {column(497, 0, 0, 4), 4, 4, "INTEGER", 10, 11, 11, 0, 10},
         {column(497, -2, 1, 4), 2, 4, "NUMERIC", 9, 11, 11, -2, 10},
         {column(497, -2, 0, 4), 2, 4, "NUMERIC", 9, 11, 11, -2, 10},
         {column(497, -2, 2, 4), 3, 4, "DECIMAL", 9, 11, 11, -2, 10},
+        // BIGINT's display size holds "-9223372036854775808".
         {column(581, 0, 0, 8), -5, -5, "BIGINT", 18, 20, 20, 0, 10},
         {column(581, -4, 1, 8), 2, -5, "NUMERIC", 18, 20, 20, -4, 10},
         {column(581, -3, 2, 8), 3, -5, "DECIMAL", 18, 20, 20, -3, 10},
@@ -308,6 +311,7 @@ TEST(SqldaColumnInfo, AnswersFromTheDescribedAttributes)
         {column(561, 0, 0, 4), 92, 92, "TIME", 13, 13, 13, -4, 0},
         {column(571, 0, 0, 4), 91, 91, "DATE", 10, 10, 10, 0, 0},
         {column(32765, 0, 0, 1), -7, -7, "BOOLEAN", 1, 1, 1, 0, 0},
+        // A text blob's sqlscale is its character set, not a scale.
         {column(521, 4, 1, 8), -1, -1, "BLOB SUB_TYPE TEXT", maxLength, maxLength, maxLength, 0, 0},
         {column(521, 0, 0, 8), -4, -4, "BLOB SUB_TYPE 0", maxLength, maxLength, maxLength, 0, 0},
         {column(541, 0, 0, 8), 12, 12, "ARRAY", 0, 0, 0, 0, 0},
@@ -632,7 +636,7 @@ TEST_F(SqldaBlobParameter, NullAndRefusedKindsMakeNoServerBlob)
               NOT_IMPLEMENTED);
     EXPECT_EQ(attachtest::calls("isc_create_blob2"), 0);
 
-    // ARRAY parameters: a NULL is bound, a value is not written yet.
+    // ARRAY parameters: a NULL is bound, a number is refused (an array takes text or bytes).
     parameters.setValue(1, &null, statement);
     EXPECT_EQ(parameters.Var(2)->sqltype, 541);
     Value number;
@@ -717,7 +721,8 @@ TEST(IscHeadSqlVar, BytesPerCharacterAndFieldSetters)
         short sqllen;
         short multiple;
     };
-    const Case cases[] = {{4, 80, 4}, {4, 81, 1}, {3, 30, 3}, {0, 10, 1}, {0x104, 80, 1}};
+    const Case cases[] = {{4, 80, 4}, {4, 81, 1}, {3, 30, 3}, {0, 10, 1}, {0x104, 80, 4},
+                          {0x303, 30, 3}};
     for (const Case& c : cases) {
         LaidOut laid({column(449, 0, c.subtype, c.sqllen)});
         HeadSqlVar* head = new IscHeadSqlVar(laid.sqlda.orgVar(1));

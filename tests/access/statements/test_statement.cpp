@@ -547,11 +547,13 @@ TEST_F(StatementTest, PlanTextIsReshapedInsideTheBuffer)
     EXPECT_EQ(length, static_cast<int>(expected.size()));
     EXPECT_EQ(std::string(buffer), expected);
 
-    // Too small for the plan: the text is empty, still terminated inside the buffer.
+    // Too small for the plan (the server answers isc_info_truncated): reported, never an
+    // empty plan; the buffer holds an empty text.
     char small[10];
     memset(small, 0x5a, sizeof(small));
-    ASSERT_EQ(select->getStmtPlan(small, sizeof(small), &length), 0);
-    EXPECT_EQ(length, 0);
+    SQLError truncated =
+        expectSqlError([&] { select->getStmtPlan(small, sizeof(small), &length); });
+    EXPECT_EQ(truncated.getSqlcode(), TRUNCATION_ERROR);
     EXPECT_EQ(small[0], '\0');
 
     // A reply that claims a longer plan than it carries is cut at the buffer.
@@ -574,7 +576,7 @@ TEST_F(StatementTest, RecordCountWalkIsBoundedByTheReply)
         const char* name;
         Bytes reply;
         int type;
-        int count;
+        long long count;
     };
     const Case cases[] = {
         {"records then type",
@@ -590,6 +592,11 @@ TEST_F(StatementTest, RecordCountWalkIsBoundedByTheReply)
          Bytes{0x15, 0x04, 0x00, 0x02, 0, 0, 0}, 2, 0},
         {"unknown item skipped", {0x63, 0x02, 0x00, 0x11, 0x22, 0x15, 0x01, 0x00, 0x04, 0x01}, 4,
          0},
+        // A count beyond 32 bits comes in 8 bytes: 5000000000 updated rows.
+        {"eight-byte count",
+         {0x17, 0x0c, 0x00, 0x0f, 0x08, 0x00, 0x00, 0xf2, 0x05, 0x2a, 0x01, 0, 0, 0, 0x01, 0x15,
+          0x04, 0x00, 0x03, 0, 0, 0, 0x01},
+         3, 5000000000LL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

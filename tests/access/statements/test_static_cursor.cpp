@@ -1,6 +1,6 @@
 // The static cursor row store: block sizing, filling straight from the fetch across many blocks,
 // positioning (first, last, absolute, relative, prior), the XSQLVAR pointers on every exit of a
-// fill, rows written back, and BLOB values read whole through the test client library.
+// fill, rows written back, and BLOB and ARRAY values read whole through the test client library.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ArrayTestSupport.h"
 #include "tests/support/AttachTestSupport.h"
 #include "tests/support/SqldaTestSupport.h"
+#include "access/statements/CAttrArray.h"
 #include "access/statements/CDataStaticCursor.h"
 #include "access/statements/IscBlob.h"
 
@@ -416,27 +418,61 @@ TEST_F(StaticCursorBlobs, RowWrittenFromAnotherKeepsItsOwnBlobs)
     EXPECT_EQ(second->release(), 0);
 }
 
-TEST_F(StaticCursorBlobs, ArrayValuesAreNotStoredYet)
+// Array values are read whole while the rows are stored: each stored slot holds a CAttrArray
+// with the row's elements (0 for NULL), and a failed read leaves the row out.
+TEST_F(StaticCursorBlobs, ArrayValuesAreStoredWhole)
 {
+    arraytest::arrays().column("T", "C", blr_long, 0, 4, {{1, 3}});
+    ISC_QUAD first = arraytest::arrays().store("T", "C", arraytest::elements<int32_t>({1, 2, 3}));
+    ISC_QUAD second = arraytest::arrays().store("T", "C", arraytest::elements<int32_t>({-4, 5, 6}));
     Sqlda arrays;
     describe(arrays, {column(541, 0, 0, 8)});
     arrays.allocBuffer(statement);
+    const ISC_QUAD ids[] = {first, {}, second};
     int calls = 0;
-    EXPECT_EQ(arrays.fillStaticCursor(statement,
-                                      [&]() {
-                                          *arrays.Var(1)->sqlind = -1;  // a NULL array
-                                          return calls++ < 1;
-                                      }),
-              1);
+    auto fetch = [&]() {
+        if (calls == 3)
+            return false;
+        *arrays.Var(1)->sqlind = calls == 1 ? -1 : 0;
+        memcpy(arrays.Var(1)->sqldata, &ids[calls], 8);
+        ++calls;
+        return true;
+    };
+    ASSERT_EQ(arrays.fillStaticCursor(statement, fetch), 3);
+    auto stored = [&](int row) {
+        CAttrArray* array = nullptr;
+        memcpy(&array, arrays.dataStaticCursor->getRow(row) + arrays.offsetSqldata[0], sizeof array);
+        return array;
+    };
+    ASSERT_NE(stored(0), nullptr);
+    EXPECT_EQ(stored(1), nullptr);
+    ASSERT_NE(stored(2), nullptr);
+    EXPECT_EQ(stored(0)->dataSize, 12);
+    EXPECT_EQ(arraytest::Bytes(stored(0)->dataBuffer, stored(0)->dataBuffer + 12),
+              arraytest::elements<int32_t>({1, 2, 3}));
+    EXPECT_EQ(arraytest::Bytes(stored(2)->dataBuffer, stored(2)->dataBuffer + 12),
+              arraytest::elements<int32_t>({-4, 5, 6}));
+    EXPECT_NE(stored(0)->dataBuffer, stored(2)->dataBuffer);
+
+    // Row 0 written over row 2 keeps row 2's own array.
+    CAttrArray* kept = stored(2);
+    ASSERT_TRUE(arrays.loadRowFromStaticCursor(0));
+    ASSERT_TRUE(arrays.setCurrentRowInBufferStaticCursor(2));
+    ASSERT_TRUE(arrays.copyNextSqldaInBufferStaticCursor());
+    EXPECT_EQ(stored(2), kept);
+
+    // An id the server does not know fails the fill after the rows read so far.
+    ISC_QUAD unknown{0x80, 999};
     calls = 0;
     SQLError error = expectSqlError([&] {
         arrays.fillStaticCursor(statement, [&]() {
             *arrays.Var(1)->sqlind = 0;
-            return calls++ < 1;
+            memcpy(arrays.Var(1)->sqldata, calls == 0 ? &first : &unknown, 8);
+            return calls++ < 2;
         });
     });
-    EXPECT_EQ(error.getSqlcode(), NOT_IMPLEMENTED);
-    EXPECT_EQ(arrays.getCountRowsStaticCursor(), 0);
+    EXPECT_EQ(error.getQmcode(), isc_bad_segstr_id);
+    EXPECT_EQ(arrays.getCountRowsStaticCursor(), 1);
 }
 
 }  // namespace

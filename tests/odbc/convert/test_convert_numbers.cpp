@@ -316,6 +316,17 @@ const std::vector<SendCase> sendCases = {
     {"long to nchar(10)", SQL_C_LONG, i32(-5), 0, 453, 0, 10, SQL_C_WCHAR, 453, 0, "-5", 0, ""},
     {"long too long for char(3)", SQL_C_LONG, i32(123456), 0, 453, 0, 3, SQL_C_CHAR, 453, 0, "", -1, "22001"},
     {"struct to a text parameter", SQL_C_NUMERIC, numeric(3, 0, 1, 5), 0, 453, 0, 10, SQL_C_CHAR, 453, 0, "", -1, "07006"},
+    // The application's C type says the signedness of its cell.
+    {"stinyint -25 to integer", SQL_C_STINYINT, i8(-25), 0, 497, 0, 4, SQL_C_SLONG, 497, 0, i32(-25), 0, ""},
+    {"tinyint -25 to numeric(18,2)", SQL_C_TINYINT, i8(-25), 0, 581, -2, 8, SQL_C_SBIGINT, 581, -2, i64(-2500), 0, ""},
+    {"utinyint 200 to integer", SQL_C_UTINYINT, i8(200), 0, 497, 0, 4, SQL_C_SLONG, 497, 0, i32(200), 0, ""},
+    {"ushort 60000 to integer", SQL_C_USHORT, i16(60000), 0, 497, 0, 4, SQL_C_SLONG, 497, 0, i32(60000), 0, ""},
+    {"ushort 60000 to smallint", SQL_C_USHORT, i16(60000), 0, 501, 0, 2, SQL_C_SSHORT, 501, 0, "", -1, "22003"},
+    {"ulong 4000000000 to bigint", SQL_C_ULONG, i32(4000000000LL), 0, 581, 0, 8, SQL_C_SBIGINT, 581, 0, i64(4000000000LL), 0, ""},
+    {"ubigint 2^63 to double", SQL_C_UBIGINT, i64(INT64_MIN), 0, 481, 0, 8, SQL_C_DOUBLE, 481, 0, f64(9223372036854775808.0), 0, ""},
+    {"ubigint 2^63 to bigint", SQL_C_UBIGINT, i64(INT64_MIN), 0, 581, 0, 8, SQL_C_SBIGINT, 581, 0, "", -1, "22003"},
+    {"ubigint 2^64-1 to char(30)", SQL_C_UBIGINT, i64(-1), 0, 453, 0, 30, SQL_C_CHAR, 453, 0, "18446744073709551615", 0, ""},
+    {"ushort 60000 to char(10)", SQL_C_USHORT, i16(60000), 0, 453, 0, 10, SQL_C_CHAR, 453, 0, "60000", 0, ""},
 };
 
 class NumericSends : public ConvertTest, public ::testing::WithParamInterface<SendCase> {};

@@ -20,6 +20,7 @@
 
 #include "tests/support/AttachTestSupport.h"
 #include "access/EnvironmentShare.h"
+#include "access/connection/EnvShare.h"
 #include "access/connection/IscConnection.h"
 #include "tests/support/MockServerConnection.h"
 #include "odbc/handles/OdbcConnection.h"
@@ -233,8 +234,11 @@ TEST_F(OdbcConnectionTest, ConnectsThroughAConnectionString)
     EXPECT_EQ("AUDIT", testclient::parameterBlockItem(dpb, isc_dpb_sql_role_name));
     EXPECT_EQ(std::string("\x0c\0\0\0", 4),
               testclient::parameterBlockItem(dpb, isc_dpb_connect_timeout));
-    // The connection took the environment share and the application's ODBC version.
-    EXPECT_EQ(connection->connection->getEnvironmentShare(), env->envShare);
+    // The connection took the environment's own share and the application's ODBC version.
+    ASSERT_NE(nullptr, env->envShare);
+    EXPECT_NE(connection->connection->getEnvironmentShare(), env->envShare);
+    EXPECT_EQ(static_cast<MorvexLibrary::IscConnection*>(connection->connection)->share,
+              static_cast<MorvexLibrary::EnvShare*>(env->envShare));
     EXPECT_EQ(SQL_OV_ODBC3, connection->connection->getUseAppOdbcVersion());
     EXPECT_EQ(static_cast<SQLSMALLINT>(std::strlen(reinterpret_cast<char*>(out))), length);
 }
@@ -468,9 +472,13 @@ TEST_F(OdbcConnectionTest, EnvironmentShareAttributeAndTheSharedTransaction)
     EXPECT_TRUE(server(second)->sharedInEnvironment);
     ASSERT_EQ(2, env->envShare->getCountConnection());
 
+    for (OdbcConnection* member : {first, second})
+        ASSERT_EQ(SQL_SUCCESS,
+                  member->sqlSetConnectAttr(SQL_ATTR_AUTOCOMMIT,
+                                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
     server(first)->startTransaction();
     EXPECT_EQ(1, calls("isc_start_multiple"));
-    // Neither member can leave while the shared transaction runs.
+    // Neither member can leave while the shared transaction holds their work.
     EXPECT_EQ(SQL_ERROR, first->sqlDisconnect());
     EXPECT_EQ(States{"25000"}, states(*first));
     int commits = calls("isc_commit_transaction");
@@ -511,7 +519,7 @@ protected:
         connection = std::make_unique<OdbcConnection>(env.get());
         connection->connection = &mock;
         connection->connected = true;
-        ON_CALL(mock, getNativeSql(_, _, _, _, _))
+        ON_CALL(mock, translateSqlOnly(_, _, _, _, _))
             .WillByDefault([this](const char*, int length, char* out, int outSize, int* outLength) {
                 lastOutSize = outSize;
                 lastLength = length;
@@ -603,7 +611,7 @@ TEST_F(OdbcNativeSqlTest, RefusedCalls)
     EXPECT_EQ(States{"HY090"}, states(*connection));
 
     // A failing translation is an error with the server access layer's text.
-    ON_CALL(mock, getNativeSql(_, _, _, _, _))
+    ON_CALL(mock, translateSqlOnly(_, _, _, _, _))
         .WillByDefault([](const char*, int, char*, int, int*) -> int {
             throw MorvexLibrary::SQLError(MorvexLibrary::SYNTAX_ERROR, "%s", "unknown escape");
         });
@@ -654,16 +662,33 @@ TEST_F(OdbcConnectionTest, EndTranOnTheConnection)
     EXPECT_EQ(rollbacks + 1, calls("isc_rollback_transaction"));
     EXPECT_FALSE(connection->connection->getTransactionPending());
 
-    // A failing commit is reported on the connection.
-    server(connection)->startTransaction();
-    ASSERT_EQ(0, attachtest::client().tc_fail_call("isc_commit_transaction", commits + 2,
-                                                  335544332));
-    EXPECT_EQ(SQL_ERROR, connection->sqlEndTran(SQL_COMMIT));
-    EXPECT_EQ(States{"S1000"}, states(*connection));
+    // A failing commit is reported on the connection, in the states of the application's ODBC
+    // version.
+    struct Failure {
+        int odbcVersion;
+        const char* state;
+    } failures[] = {{SQL_OV_ODBC3, "HY000"}, {SQL_OV_ODBC3_80, "HY000"}, {SQL_OV_ODBC2, "S1000"}};
+    for (const Failure& f : failures) {
+        env->odbcVersion = f.odbcVersion;
+        server(connection)->startTransaction();
+        ASSERT_EQ(0, attachtest::client().tc_fail_call(
+                         "isc_commit_transaction", calls("isc_commit_transaction") + 1,
+                         335544332));
+        EXPECT_EQ(SQL_ERROR, connection->sqlEndTran(SQL_COMMIT));
+        EXPECT_EQ(States{f.state}, states(*connection)) << f.odbcVersion;
+    }
+    env->odbcVersion = SQL_OV_ODBC3;
 
-    // Nothing to end on a handle that never connected.
+    // Only a commit or a rollback, and only on a connected handle.
+    for (int type : {2, -1, 99}) {
+        EXPECT_EQ(SQL_ERROR, connection->sqlEndTran(type));
+        EXPECT_EQ(States{"HY012"}, states(*connection)) << type;
+    }
     OdbcConnection* idle = allocate();
-    EXPECT_EQ(SQL_SUCCESS, idle->sqlEndTran(SQL_COMMIT));
+    EXPECT_EQ(SQL_ERROR, idle->sqlEndTran(SQL_COMMIT));
+    EXPECT_EQ(States{"08003"}, states(*idle));
+    EXPECT_EQ(SQL_ERROR, SQLEndTran(SQL_HANDLE_DBC, asHandle(idle), SQL_ROLLBACK));
+    EXPECT_EQ(States{"08003"}, states(*idle));
 }
 
 TEST_F(OdbcConnectionTest, EndTranOnTheEnvironmentReachesEveryConnection)
@@ -693,6 +718,21 @@ TEST_F(OdbcConnectionTest, EndTranOnTheEnvironmentReachesEveryConnection)
                                                   335544332));
     EXPECT_EQ(SQL_ERROR, SQLEndTran(SQL_HANDLE_ENV, asHandle(env.get()), SQL_COMMIT));
     EXPECT_EQ(1u, states(*first).size() + states(*second).size());
+    // The environment the application ended holds the failure too, with an ODBC 3 state.
+    EXPECT_EQ(States{"HY000"}, states(*env));
+
+    // An ODBC 2 application reads ODBC 2 states on both.
+    env->odbcVersion = SQL_OV_ODBC2;
+    server(first)->startTransaction();
+    ASSERT_EQ(0, attachtest::client().tc_fail_call("isc_commit_transaction",
+                                                  calls("isc_commit_transaction") + 1,
+                                                  335544332));
+    EXPECT_EQ(SQL_ERROR, env->sqlEndTran(SQL_COMMIT));
+    EXPECT_EQ(States{"S1000"}, states(*env));
+    EXPECT_EQ(States{"S1000"}, states(*first));
+    env->odbcVersion = SQL_OV_ODBC3;
+    EXPECT_EQ(SQL_ERROR, env->sqlEndTran(7));
+    EXPECT_EQ(States{"HY012"}, states(*env));
 }
 
 TEST_F(OdbcConnectionTest, DisconnectWithAPendingTransaction)
@@ -735,8 +775,15 @@ TEST_F(OdbcConnectionTest, ServerAccessLayerOfAnotherBuildIsRefused)
     EXPECT_CALL(connection.mock, getDriverBuildKey()).WillRepeatedly(Return(2000153));
     EXPECT_CALL(connection.mock, openDatabase(_, _)).Times(0);
     EXPECT_CALL(connection.mock, close()).Times(1);
-    int stand = 0;
-    env->envShare = reinterpret_cast<MorvexLibrary::EnvironmentShare*>(&stand);
+    struct CountingShare : MorvexLibrary::EnvironmentShare {
+        int getCountConnection() override { return 0; }
+        void sqlEndTran(int) override {}
+        EnvironmentShare* createShare() override { return nullptr; }
+        void addRef() override { ++references; }
+        int release() override { return --references; }
+        int references = 1;
+    } stand;
+    env->envShare = &stand;
     EXPECT_EQ(SQL_ERROR, connection.sqlDriverConnect(nullptr, text("Dbname=/data/x.db"), SQL_NTS,
                                                      nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
     std::vector<Record> failure = records(connection);
@@ -747,6 +794,7 @@ TEST_F(OdbcConnectionTest, ServerAccessLayerOfAnotherBuildIsRefused)
     EXPECT_FALSE(connection.connected);
     EXPECT_EQ(nullptr, connection.connection);
     EXPECT_EQ(nullptr, env->envShare);
+    EXPECT_EQ(0, stand.references);
     EXPECT_EQ(0, calls("isc_attach_database"));
 }
 
@@ -811,9 +859,13 @@ TEST_F(OdbcConnectionTest, ExportedEntryPointsMapOntoTheHandles)
     SQLSMALLINT nameLength = 0;
     EXPECT_EQ(SQL_SUCCESS, SQLGetInfo(hdbc, SQL_DATA_SOURCE_NAME, name, sizeof name, &nameLength));
     EXPECT_STREQ("alpha", reinterpret_cast<char*>(name));
+    // The answer is the handle's (which asks the library's exports: a program that links the
+    // driver's objects exports none of them).
     SQLUSMALLINT supported = 7;
+    SQLUSMALLINT direct = 8;
     EXPECT_EQ(SQL_SUCCESS, SQLGetFunctions(hdbc, SQL_API_SQLCONNECT, &supported));
-    EXPECT_EQ(SQL_TRUE, supported);
+    EXPECT_EQ(SQL_SUCCESS, asConnection(hdbc)->sqlGetFunctions(SQL_API_SQLCONNECT, &direct));
+    EXPECT_EQ(direct, supported);
 
     // SQLError hands out the records of the most specific handle, oldest first.
     SQLINTEGER unused = 0;

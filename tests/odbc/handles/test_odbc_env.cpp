@@ -57,8 +57,12 @@ public:
         if (fail)
             throw MorvexLibrary::SQLError(-901, 335544332, "%s", "shared commit failed");
     }
+    EnvironmentShare* createShare() override { return nullptr; }
+    void addRef() override { ++references; }
+    int release() override { return --references; }
     int members = 0;
     bool fail = false;
+    int references = 1;
     std::vector<int> operations;
 };
 
@@ -151,6 +155,7 @@ TEST(OdbcEnvironment, ConnectionClosedForgetsTheShareWithTheLastConnection)
     EXPECT_EQ(&share, env.envShare);
     env.connectionClosed(asConnection(a));
     EXPECT_EQ(nullptr, env.envShare);
+    EXPECT_EQ(0, share.references);  // its reference is given back
 
     for (SQLHANDLE handle : {a, b, c})
         delete asConnection(handle);
@@ -247,27 +252,24 @@ TEST(OdbcEnvironment, EnumerationIsLeftToTheDriverManager)
     EXPECT_EQ(1, recordCount(env));
 }
 
-TEST(OdbcEnvironment, EndTranThroughTheShare)
+TEST(OdbcEnvironment, EndTranEndsTheConnectionsWorkAndChecksTheCompletionType)
 {
     OdbcEnv env;
     FakeShare share;
+    share.references = 2;  // the environment's and a member's
     env.envShare = &share;
     share.members = 2;
-    EXPECT_EQ(SQL_SUCCESS, env.sqlEndTran(SQL_ROLLBACK));
-    EXPECT_EQ(std::vector<int>{SQL_ROLLBACK}, share.operations);
-
-    share.fail = true;
-    EXPECT_EQ(SQL_ERROR, env.sqlEndTran(SQL_COMMIT));
-    ASSERT_EQ(1, recordCount(env));
-    EXPECT_EQ("HY000", stateOf(env));
-
-    // Without members each connection ends its own work (these have none).
-    share.members = 0;
+    // The share is ended by its members' own ends, never behind the connections' backs.
     SQLHANDLE a = nullptr;
     allocateHandle(SQL_HANDLE_DBC, &env, &a);
     EXPECT_EQ(SQL_SUCCESS, env.sqlEndTran(SQL_COMMIT));
-    EXPECT_EQ(2u, share.operations.size());
+    EXPECT_TRUE(share.operations.empty());
     EXPECT_EQ(0, recordCount(env));
+
+    for (int type : {2, -1, 99}) {
+        EXPECT_EQ(SQL_ERROR, env.sqlEndTran(type)) << type;
+        EXPECT_EQ("HY012", stateOf(env)) << type;
+    }
     delete asConnection(a);
 }
 
@@ -312,10 +314,12 @@ TEST_F(OdbcServerTest, EndTranReportsTheFailingConnection)
                                                   335544332));
 
     EXPECT_EQ(SQL_ERROR, env.sqlEndTran(SQL_COMMIT));
-    EXPECT_EQ(0, recordCount(env));
     EXPECT_EQ(0, recordCount(*newer));
     ASSERT_EQ(1, recordCount(*older));
-    EXPECT_EQ("S1000", stateOf(*older));
+    EXPECT_EQ("HY000", stateOf(*older));
+    // The environment the application ended holds the same failure.
+    ASSERT_EQ(1, recordCount(env));
+    EXPECT_EQ("HY000", stateOf(env));
     EXPECT_EQ(commits + 2, attachtest::calls("isc_commit_transaction"));
 }
 

@@ -125,18 +125,6 @@ protected:
     OdbcConnection* odbc = nullptr;
 };
 
-bool isReport(int type)
-{
-    return type == infoPageSizeText || type == infoWalSettingsText ||
-           type == infoStatisticsRecord;
-}
-
-bool isHandle(int type)
-{
-    return type == SQL_DRIVER_HDBC || type == SQL_DRIVER_HENV || type == SQL_DRIVER_HSTMT ||
-           type == SQL_DRIVER_HLIB || type == SQL_DRIVER_HDESC;
-}
-
 // What a connection over the test client library with the defaults answers for the types
 // computed at run time (dialect 3, quoted identifiers not asked for, no schema mode).
 struct Computed {
@@ -252,94 +240,199 @@ TEST(InfoTables, TheItemTableEndsWithARowOfZerosAndIndexesEveryRow)
               std::vector<SQLUSMALLINT>(functionsBitmap, functionsBitmap + functionsBitmapLength));
 }
 
-// --- SQLGetFunctions ---
+// SQLGetFunctions is answered from the library's exports: its tests load the built driver
+// library (tests/odbc/exports/test_get_functions.cpp).
+
+// --- SQLGetInfo: every item of the table ---
 
 namespace {
 
-// The identifiers the driver reports, as ranges.
-std::set<int> reportedFunctions()
+enum class Width { text, small, integer, noLength, handle, report };
+
+// Every information type the driver answers, with the width of its answer and, for the types
+// answered from the driver's own table, the value; the types answered at run time take theirs
+// from defaultComputedAnswers. Written down apart from the driver's table, so that a wrong row
+// there fails here.
+struct ExpectedItem {
+    int type;
+    Width width;
+    const char* text = nullptr;
+    SQLUINTEGER number = 0;
+};
+
+const std::vector<ExpectedItem>& expectedItems()
 {
-    std::set<int> ids;
-    auto range = [&ids](int first, int last) {
-        for (int id = first; id <= last; ++id)
-            ids.insert(id);
+    constexpr Width text = Width::text, small = Width::small, integer = Width::integer,
+                    noLength = Width::noLength;
+    static const std::vector<ExpectedItem> items = {
+        // Answered from the table.
+        {SQL_MAX_CONCURRENT_ACTIVITIES, small, nullptr, 0},
+        {SQL_DRIVER_HSTMT, Width::handle, nullptr, 0},
+        {SQL_DRIVER_NAME, text, "DuroDe"},
+        {SQL_DRIVER_VER, text, "02.00.0154"},
+        {SQL_FETCH_DIRECTION, integer, nullptr, 0xBF},
+        {SQL_ODBC_API_CONFORMANCE, small, nullptr, 1},
+        {SQL_ODBC_VER, text, "02.00.0154"},
+        {SQL_ROW_UPDATES, text, "Y"},
+        {SQL_ODBC_SAG_CLI_CONFORMANCE, small, nullptr, 1},
+        {SQL_ACCESSIBLE_TABLES, text, "N"},
+        {SQL_ACCESSIBLE_PROCEDURES, text, "N"},
+        {SQL_CONCAT_NULL_BEHAVIOR, small, nullptr, 0},
+        {SQL_MULT_RESULT_SETS, text, "N"},
+        {SQL_MULTIPLE_ACTIVE_TXN, text, "Y"},
+        {SQL_OUTER_JOINS, text, "F"},
+        {SQL_SCROLL_CONCURRENCY, integer, nullptr, 1},
+        {SQL_SCROLL_OPTIONS, integer, nullptr, 0x11},
+        {SQL_TABLE_TERM, text, "table"},
+        {SQL_TXN_CAPABLE, small, nullptr, 2},
+        {SQL_CONVERT_FUNCTIONS, integer, nullptr, 3},
+        {SQL_NUMERIC_FUNCTIONS, integer, nullptr, 0xBFEFF},
+        {SQL_STRING_FUNCTIONS, integer, nullptr, 0x7C59},
+        {SQL_SYSTEM_FUNCTIONS, integer, nullptr, 3},
+        {SQL_TIMEDATE_FUNCTIONS, integer, nullptr, 1974079},
+        {SQL_CONVERT_BIGINT, integer, nullptr, 0x10BF},
+        {SQL_CONVERT_BINARY, integer, nullptr, 0x70BF},
+        {SQL_CONVERT_BIT, integer, nullptr, 0},
+        {SQL_CONVERT_CHAR, integer, nullptr, 0x2F9FF},
+        {SQL_CONVERT_DATE, integer, nullptr, 0x2C4EF},
+        {SQL_CONVERT_DECIMAL, integer, nullptr, 0x70FF},
+        {SQL_CONVERT_DOUBLE, integer, nullptr, 0x70FF},
+        {SQL_CONVERT_FLOAT, integer, nullptr, 0x70FF},
+        {SQL_CONVERT_INTEGER, integer, nullptr, 0x70FF},
+        {SQL_CONVERT_LONGVARCHAR, integer, nullptr, 0x70BF},
+        {SQL_CONVERT_NUMERIC, integer, nullptr, 0x70BF},
+        {SQL_CONVERT_REAL, integer, nullptr, 0x70FF},
+        {SQL_CONVERT_SMALLINT, integer, nullptr, 0x70FF},
+        {SQL_CONVERT_TIME, integer, nullptr, 0x344EF},
+        {SQL_CONVERT_TIMESTAMP, integer, nullptr, 0x3C487},
+        {SQL_CONVERT_TINYINT, integer, nullptr, 0x70FF},
+        {SQL_CONVERT_VARBINARY, integer, nullptr, 0x70BF},
+        {SQL_CONVERT_VARCHAR, integer, nullptr, 0x3F1FF},
+        {SQL_CONVERT_LONGVARBINARY, integer, nullptr, 0x70BF},
+        {SQL_INTEGRITY, text, "Y"},
+        {SQL_DRIVER_HLIB, Width::handle, nullptr, 0},
+        {SQL_DRIVER_ODBC_VER, text, "03.51.0000"},
+        {SQL_LOCK_TYPES, integer, nullptr, 0},
+        {SQL_POS_OPERATIONS, integer, nullptr, 1},
+        {SQL_POSITIONED_STATEMENTS, integer, nullptr, 7},
+        {SQL_GETDATA_EXTENSIONS, integer, nullptr, 15},
+        {SQL_BOOKMARK_PERSISTENCE, integer, nullptr, 0x50},
+        {SQL_STATIC_SENSITIVITY, integer, nullptr, 4},
+        {SQL_FILE_USAGE, small, nullptr, 0},
+        {SQL_ALTER_TABLE, integer, nullptr, 0x99EB},
+        {SQL_MAX_COLUMNS_IN_GROUP_BY, small, nullptr, 0},
+        {SQL_MAX_COLUMNS_IN_ORDER_BY, small, nullptr, 0},
+        {SQL_MAX_COLUMNS_IN_SELECT, small, nullptr, 0},
+        {SQL_MAX_STATEMENT_LEN, integer, nullptr, 0},
+        {SQL_MAX_CHAR_LITERAL_LEN, integer, nullptr, 0},
+        {SQL_TIMEDATE_ADD_INTERVALS, integer, nullptr, 0},
+        {SQL_TIMEDATE_DIFF_INTERVALS, integer, nullptr, 0},
+        {SQL_NEED_LONG_DATA_LEN, text, "N"},
+        {SQL_MAX_BINARY_LITERAL_LEN, integer, nullptr, 0},
+        {SQL_OJ_CAPABILITIES, integer, nullptr, 0x7F},
+        {SQL_ACTIVE_ENVIRONMENTS, small, nullptr, 0},
+        {SQL_ALTER_DOMAIN, integer, nullptr, 0x1F},
+        {SQL_DATETIME_LITERALS, integer, nullptr, 7},
+        {SQL_BATCH_ROW_COUNT, integer, nullptr, 0},
+        {SQL_BATCH_SUPPORT, integer, nullptr, 0},
+        {SQL_CONVERT_WCHAR, integer, nullptr, 0},
+        {SQL_CONVERT_INTERVAL_DAY_TIME, integer, nullptr, 0},
+        {SQL_CONVERT_INTERVAL_YEAR_MONTH, integer, nullptr, 0},
+        {SQL_CONVERT_WLONGVARCHAR, integer, nullptr, 0},
+        {SQL_CONVERT_WVARCHAR, integer, nullptr, 0},
+        {SQL_CREATE_ASSERTION, integer, nullptr, 0},
+        {SQL_CREATE_CHARACTER_SET, integer, nullptr, 0},
+        {SQL_CREATE_COLLATION, integer, nullptr, 0},
+        {SQL_CREATE_DOMAIN, integer, nullptr, 15},
+        {SQL_CREATE_SCHEMA, integer, nullptr, 0},
+        {SQL_CREATE_TABLE, integer, nullptr, 0x3E01},
+        {SQL_CREATE_TRANSLATION, integer, nullptr, 0},
+        {SQL_CREATE_VIEW, integer, nullptr, 3},
+        {SQL_DRIVER_HDESC, Width::handle, nullptr, 0},
+        {SQL_DROP_ASSERTION, integer, nullptr, 0},
+        {SQL_DROP_CHARACTER_SET, integer, nullptr, 0},
+        {SQL_DROP_COLLATION, integer, nullptr, 0},
+        {SQL_DROP_DOMAIN, integer, nullptr, 1},
+        {SQL_DROP_SCHEMA, integer, nullptr, 0},
+        {SQL_DROP_TABLE, integer, nullptr, 1},
+        {SQL_DROP_TRANSLATION, integer, nullptr, 0},
+        {SQL_DROP_VIEW, integer, nullptr, 1},
+        {SQL_DYNAMIC_CURSOR_ATTRIBUTES1, integer, nullptr, 1},
+        {SQL_DYNAMIC_CURSOR_ATTRIBUTES2, integer, nullptr, 1},
+        {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, integer, nullptr, 0xE247},
+        {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2, integer, nullptr, 0xFC9},
+        {SQL_INDEX_KEYWORDS, integer, nullptr, 3},
+        {SQL_INFO_SCHEMA_VIEWS, integer, nullptr, 0},
+        {SQL_KEYSET_CURSOR_ATTRIBUTES1, integer, nullptr, 0x49},
+        {SQL_KEYSET_CURSOR_ATTRIBUTES2, integer, nullptr, 0x59},
+        {SQL_ODBC_INTERFACE_CONFORMANCE, integer, nullptr, 2},
+        {SQL_PARAM_ARRAY_ROW_COUNTS, integer, nullptr, 1},
+        {SQL_PARAM_ARRAY_SELECTS, integer, nullptr, 1},
+        {SQL_SQL92_DATETIME_FUNCTIONS, integer, nullptr, 7},
+        {SQL_SQL92_FOREIGN_KEY_DELETE_RULE, integer, nullptr, 15},
+        {SQL_SQL92_FOREIGN_KEY_UPDATE_RULE, integer, nullptr, 15},
+        {SQL_SQL92_GRANT, integer, nullptr, 0x1F7F},
+        {SQL_SQL92_NUMERIC_VALUE_FUNCTIONS, integer, nullptr, 0},
+        {SQL_SQL92_PREDICATES, integer, nullptr, 0x3EFF},
+        {SQL_SQL92_RELATIONAL_JOIN_OPERATORS, integer, nullptr, 0x158},
+        {SQL_SQL92_REVOKE, integer, nullptr, 0x7D90},
+        {SQL_SQL92_ROW_VALUE_CONSTRUCTOR, integer, nullptr, 11},
+        {SQL_SQL92_STRING_FUNCTIONS, integer, nullptr, 0xCE},
+        {SQL_SQL92_VALUE_EXPRESSIONS, integer, nullptr, 15},
+        {SQL_STANDARD_CLI_CONFORMANCE, integer, nullptr, 3},
+        {SQL_STATIC_CURSOR_ATTRIBUTES1, integer, nullptr, 0xE24F},
+        {SQL_STATIC_CURSOR_ATTRIBUTES2, integer, nullptr, 0xFC9},
+        {SQL_AGGREGATE_FUNCTIONS, integer, nullptr, 0x40},
+        {SQL_DDL_INDEX, integer, nullptr, 3},
+        {SQL_DM_VER, noLength, nullptr, 0},
+        {SQL_INSERT_STATEMENT, integer, nullptr, 7},
+        {SQL_XOPEN_CLI_YEAR, text, "2003"},
+        {SQL_CURSOR_SENSITIVITY, integer, nullptr, 1},
+        {SQL_COLLATION_SEQ, text, ""},
+        {SQL_MAX_IDENTIFIER_LEN, small, nullptr, 31},
+        {SQL_ASYNC_MODE, integer, nullptr, 2},
+        {SQL_MAX_ASYNC_CONCURRENT_STATEMENTS, integer, nullptr, 0},
+        // Answered at run time.
+        {SQL_MAX_DRIVER_CONNECTIONS, small}, {SQL_DATA_SOURCE_NAME, text},
+        {SQL_DRIVER_HDBC, Width::handle}, {SQL_DRIVER_HENV, Width::handle},
+        {SQL_SERVER_NAME, text}, {SQL_SEARCH_PATTERN_ESCAPE, text},
+        {SQL_ODBC_SQL_CONFORMANCE, small}, {SQL_DATABASE_NAME, text}, {SQL_DBMS_NAME, text},
+        {SQL_DBMS_VER, text}, {SQL_PROCEDURES, text}, {SQL_CURSOR_COMMIT_BEHAVIOR, small},
+        {SQL_CURSOR_ROLLBACK_BEHAVIOR, small}, {SQL_DATA_SOURCE_READ_ONLY, text},
+        {SQL_DEFAULT_TXN_ISOLATION, integer}, {SQL_EXPRESSIONS_IN_ORDERBY, text},
+        {SQL_IDENTIFIER_CASE, small}, {SQL_IDENTIFIER_QUOTE_CHAR, text},
+        {SQL_MAX_COLUMN_NAME_LEN, small}, {SQL_MAX_CURSOR_NAME_LEN, small},
+        {SQL_MAX_SCHEMA_NAME_LEN, small}, {SQL_MAX_PROCEDURE_NAME_LEN, small},
+        {SQL_MAX_CATALOG_NAME_LEN, small}, {SQL_MAX_TABLE_NAME_LEN, small},
+        {SQL_SCHEMA_TERM, text}, {SQL_PROCEDURE_TERM, text}, {SQL_CATALOG_NAME_SEPARATOR, text},
+        {SQL_CATALOG_TERM, text}, {SQL_USER_NAME, text}, {SQL_TXN_ISOLATION_OPTION, integer},
+        {SQL_CORRELATION_NAME, small}, {SQL_NON_NULLABLE_COLUMNS, small},
+        {SQL_NULL_COLLATION, small}, {SQL_COLUMN_ALIAS, text}, {SQL_GROUP_BY, small},
+        {SQL_KEYWORDS, text}, {SQL_ORDER_BY_COLUMNS_IN_SELECT, text},
+        {SQL_SCHEMA_USAGE, integer}, {SQL_CATALOG_USAGE, integer},
+        {SQL_QUOTED_IDENTIFIER_CASE, small}, {SQL_SPECIAL_CHARACTERS, text},
+        {SQL_SUBQUERIES, integer}, {SQL_UNION, integer}, {SQL_MAX_COLUMNS_IN_INDEX, small},
+        {SQL_MAX_COLUMNS_IN_TABLE, small}, {SQL_MAX_INDEX_SIZE, integer},
+        {SQL_MAX_ROW_SIZE_INCLUDES_LONG, text}, {SQL_MAX_ROW_SIZE, integer},
+        {SQL_MAX_TABLES_IN_SELECT, small}, {SQL_MAX_USER_NAME_LEN, small},
+        {SQL_LIKE_ESCAPE_CLAUSE, text}, {SQL_CATALOG_LOCATION, small},
+        {SQL_SQL_CONFORMANCE, integer}, {infoPageSizeText, Width::report},
+        {infoWalSettingsText, Width::report}, {infoStatisticsRecord, Width::report},
+        {SQL_DESCRIBE_PARAMETER, text}, {SQL_CATALOG_NAME, text},
     };
-    range(1, 24);
-    range(40, 72);
-    range(1001, 1012);
-    range(1014, 1014);
-    range(1016, 1021);
-    return ids;
+    return items;
 }
 
 }  // namespace
-
-TEST_F(GetInfoTest, GetFunctionsAnswersTheListedIdentifiersOnly)
-{
-    const std::set<int> reported = reportedFunctions();
-
-    // SQL_API_ALL_FUNCTIONS: 100 flags, nothing after them.
-    std::vector<SQLUSMALLINT> flags(120, 0xABAB);
-    EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(SQL_API_ALL_FUNCTIONS, flags.data()));
-    for (int id = 0; id < 100; ++id)
-        EXPECT_EQ(reported.count(id) ? SQL_TRUE : SQL_FALSE, flags[id]) << id;
-    for (int i = 100; i < 120; ++i)
-        EXPECT_EQ(0xABAB, flags[i]) << "written past the 100 flags at " << i;
-    // The ODBC 2 options are the driver's own: the driver manager must not substitute them.
-    EXPECT_EQ(SQL_TRUE, flags[SQL_API_SQLGETSTMTOPTION]);
-    EXPECT_EQ(SQL_TRUE, flags[SQL_API_SQLSETSTMTOPTION]);
-    EXPECT_EQ(SQL_TRUE, flags[SQL_API_SQLPARAMOPTIONS]);
-
-    // SQL_API_ODBC3_ALL_FUNCTIONS: the 250-word bitmap, nothing after it.
-    std::vector<SQLUSMALLINT> bitmap(260, 0xABAB);
-    EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS, bitmap.data()));
-    for (int id = 0; id < 4000; ++id)
-        EXPECT_EQ(reported.count(id) != 0, SQL_FUNC_EXISTS(bitmap.data(), id) == SQL_TRUE) << id;
-    for (int i = 250; i < 260; ++i)
-        EXPECT_EQ(0xABAB, bitmap[i]) << "written past the bitmap at " << i;
-
-    // Single identifiers, below and beyond the bitmap: one word each.
-    for (int id = 1; id <= 65535; ++id) {
-        if (id == SQL_API_ODBC3_ALL_FUNCTIONS)
-            continue;
-        SQLUSMALLINT answer[2] = {0xABAB, 0xABAB};
-        ASSERT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(static_cast<SQLUSMALLINT>(id), answer));
-        ASSERT_EQ(reported.count(id) ? SQL_TRUE : SQL_FALSE, answer[0]) << id;
-        ASSERT_EQ(0xABAB, answer[1]) << id;
-    }
-}
-
-TEST_F(GetInfoTest, GetFunctionsNeedsNoServerAndNamesTheEdgeCases)
-{
-    struct Case {
-        SQLUSMALLINT id;
-        SQLUSMALLINT expected;
-    } cases[] = {
-        {SQL_API_SQLFETCHSCROLL, SQL_TRUE},   {SQL_API_SQLGETSTMTOPTION, SQL_TRUE},
-        {SQL_API_SQLBINDPARAM, SQL_TRUE},     {SQL_API_SQLALLOCHANDLE, SQL_TRUE},
-        {SQL_API_SQLPARAMOPTIONS, SQL_TRUE},  {SQL_API_SQLGETINFO, SQL_TRUE},
-        {3999, SQL_FALSE},                    {4000, SQL_FALSE},
-        {65535, SQL_FALSE},
-    };
-    for (const Case& c : cases) {
-        SQLUSMALLINT answer = 0xABAB;
-        EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(c.id, &answer));
-        EXPECT_EQ(c.expected, answer) << c.id;
-    }
-    // A null output pointer is not written through.
-    EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(SQL_API_ODBC3_ALL_FUNCTIONS, nullptr));
-    EXPECT_EQ(SQL_SUCCESS, odbc->sqlGetFunctions(SQL_API_SQLFETCH, nullptr));
-}
-
-// --- SQLGetInfo: every item of the table ---
 
 TEST_F(GetInfoTest, EveryItemIsWrittenWithTheWidthOfItsKind)
 {
     open();
     const auto& computed = defaultComputedAnswers();
-    for (int row = 0; row < infoItemCount; ++row) {
-        const InfoItem& item = infoItemTable[row];
-        if (isReport(item.type))
+    std::set<int> known;
+    for (const ExpectedItem& item : expectedItems()) {
+        ASSERT_TRUE(known.insert(item.type).second) << "listed twice: " << item.type;
+        if (item.width == Width::report)
             continue;  // the database reports have tests of their own
         SCOPED_TRACE("information type " + std::to_string(item.type));
         Answer answer = get(item.type);
@@ -347,36 +440,50 @@ TEST_F(GetInfoTest, EveryItemIsWrittenWithTheWidthOfItsKind)
         EXPECT_TRUE(answer.states.empty());
 
         auto found = computed.find(item.type);
-        if (isHandle(item.type)) {
-            // SQLULEN items: 64 bits.
+        switch (item.width) {
+        case Width::handle:
+            // Handles: the width of a pointer.
             EXPECT_EQ(sizeof(SQLULEN), static_cast<size_t>(answer.length));
             EXPECT_EQ(0u, answer.touchedFrom(sizeof(SQLULEN)));
-        } else if (item.type == SQL_DM_VER) {
+            break;
+        case Width::noLength:
+            // SQL_DM_VER: a text at the ODBC interface, which the driver manager answers.
             EXPECT_EQ("", answer.text());
             EXPECT_EQ(0, answer.length);
             EXPECT_EQ(0u, answer.touchedFrom(1));
-        } else if (item.kind == infoText) {
-            std::string expected = found != computed.end() ? found->second.text : item.value.text;
+            break;
+        case Width::text: {
+            std::string expected = found != computed.end() ? found->second.text : item.text;
             EXPECT_EQ(expected, answer.text());
             EXPECT_EQ(static_cast<SQLSMALLINT>(expected.size()), answer.length);
             EXPECT_EQ(0u, answer.touchedFrom(expected.size() + 1));
-        } else {
-            SQLUINTEGER expected =
-                found != computed.end() ? found->second.number : item.value.number;
-            if (found != computed.end()) {
-                EXPECT_EQ(nullptr, found->second.text);
-            }
-            if (item.kind == infoSmallInt) {
+            break;
+        }
+        case Width::small:
+        case Width::integer: {
+            SQLUINTEGER expected = found != computed.end() ? found->second.number : item.number;
+            if (item.width == Width::small) {
                 EXPECT_EQ(expected, answer.number<SQLUSMALLINT>());
                 EXPECT_EQ(2, answer.length);
                 EXPECT_EQ(0u, answer.touchedFrom(2));
             } else {
-                ASSERT_EQ(infoInteger, item.kind);
                 EXPECT_EQ(expected, answer.number<SQLUINTEGER>());
                 EXPECT_EQ(4, answer.length);
                 EXPECT_EQ(0u, answer.touchedFrom(4));
             }
+            break;
         }
+        case Width::report:
+            break;
+        }
+    }
+    // Every other type of both ranges is unknown.
+    for (int type = 0; type < 10200; type = type == 199 ? 10000 : type + 1) {
+        if (known.count(type))
+            continue;
+        Answer answer = get(type);
+        EXPECT_EQ(SQL_ERROR, answer.rc) << type;
+        EXPECT_EQ(std::vector<std::string>{"HY096"}, answer.states) << type;
     }
 }
 
@@ -596,13 +703,13 @@ TEST_F(GetInfoTest, AnswersFollowTheServerSettings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        attachtest::client().tc_reset();
         std::vector<attachtest::Setting> settings = c.settings;
         settings.push_back({"user", "SYSDBA"});
         if (odbc->connection) {
             odbc->connection->close();
             odbc->connection = nullptr;
         }
+        attachtest::client().tc_reset();
         open(settings);
         Answer answer = get(c.type);
         EXPECT_EQ(SQL_SUCCESS, answer.rc);
@@ -660,16 +767,17 @@ TEST_F(GetInfoTest, FunctionBitmasksFollowTheServerVersion)
          version3Intervals},
     };
     for (const Case& c : cases) {
+        // The previous connection ends before the library forgets its handles.
+        if (odbc->connection) {
+            odbc->connection->close();
+            odbc->connection = nullptr;
+        }
         attachtest::client().tc_reset();
         if (c.version) {
             Bytes item{1, static_cast<unsigned char>(strlen(c.version))};
             item.insert(item.end(), c.version, c.version + strlen(c.version));
             attachtest::client().tc_set_info_item(isc_info_qm_server_version, item.data(),
                                                   static_cast<int>(item.size()));
-        }
-        if (odbc->connection) {
-            odbc->connection->close();
-            odbc->connection = nullptr;
         }
         open();
         SCOPED_TRACE(c.version ? c.version : "3.0");

@@ -452,6 +452,29 @@ TEST_F(SettingsTest, ScrambledPasswordInTheDataSource)
     EXPECT_EQ("s3cret", connection->calls.at(0).password);
 }
 
+TEST_F(SettingsTest, LongValuesAreReadWholeFromBothSources)
+{
+    // The scrambled form of an 88-byte password is 256 characters; a path may be longer still.
+    const std::string password(88, 'p');
+    const std::string stored = scrambled(password.c_str());
+    ASSERT_EQ(256u, stored.size());
+    const std::string path = "/data/" + std::string(600, 'd') + ".db";
+    {
+        std::ofstream ini(dir.file("odbc.ini"), std::ios::app);
+        ini << "\n[long]\nDbname = " << path << "\nPassword = " << stored << "\n";
+    }
+    ASSERT_EQ(SQL_SUCCESS,
+              connection->sqlConnect(text("long"), SQL_NTS, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(password, connection->calls.at(0).password);
+    EXPECT_EQ(path, connection->calls.at(0).database);
+
+    std::string file = fileDsn("long.dsn", "Dbname=" + path + "\nPassword=" + stored + "\n");
+    auto fromFile = fresh();
+    ASSERT_EQ(SQL_SUCCESS, driverConnect(*fromFile, "FILEDSN=" + file));
+    EXPECT_EQ(password, fromFile->calls.at(0).password);
+    EXPECT_EQ(path, fromFile->calls.at(0).database);
+}
+
 TEST_F(SettingsTest, FileDataSourceThenItsDataSource)
 {
     std::string path = fileDsn("shop.dsn", "DSN=shop\n"
@@ -557,11 +580,19 @@ TEST_F(SettingsTest, OutStringPasswordForm)
     ASSERT_EQ(SQL_SUCCESS, driverConnect(*again, out));
     EXPECT_EQ("pw", again->calls.at(0).password);
 
-    // An ODBC 2 application gets the password itself.
-    env->odbcVersion = SQL_OV_ODBC2;
-    auto older = fresh();
-    ASSERT_EQ(SQL_SUCCESS, driverConnect(*older, "DSN=shop;PWD=pw", &out));
-    EXPECT_NE(std::string::npos, out.find(";PWD=pw;"));
+    // Every ODBC 3 application gets the scrambled form; only an ODBC 2 one the password itself.
+    struct Version {
+        int odbcVersion;
+        bool plain;
+    } versions[] = {{SQL_OV_ODBC2, true}, {SQL_OV_ODBC3, false}, {SQL_OV_ODBC3_80, false}};
+    for (const Version& v : versions) {
+        env->odbcVersion = v.odbcVersion;
+        auto target = fresh();
+        ASSERT_EQ(SQL_SUCCESS, driverConnect(*target, "DSN=shop;PWD=pw", &out));
+        EXPECT_EQ(v.plain, out.find(";PWD=pw;") != std::string::npos) << v.odbcVersion;
+        EXPECT_EQ(!v.plain, out.find(";PWD=" + expectedScrambled + ";") != std::string::npos)
+            << v.odbcVersion;
+    }
 }
 
 TEST_F(SettingsTest, OutStringStaysInsideTheBuffer)

@@ -272,7 +272,8 @@ TEST_F(OdbcStatementCoreTest, FailingCommitOrRollbackIsReportedOnTheStatement)
     };
     const Case cases[] = {
         {"COMMIT", "isc_commit_transaction", isc_lock_conflict, "40001", "lock conflict"},
-        {"ROLLBACK", "isc_rollback_transaction", isc_bad_trans_handle, "S1000",
+        // An ODBC 3 application gets the ODBC 3 state.
+        {"ROLLBACK", "isc_rollback_transaction", isc_bad_trans_handle, "HY000",
          "invalid transaction handle"},
     };
     for (const Case& c : cases) {

@@ -247,17 +247,13 @@ TEST_F(TestClientScripts, UnimplementedEntryPointsFailUnlessScripted) {
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle stmt = 0;
     isc_db_handle db = attach("/data/ref.db");
-    isc_tr_handle tr = start(db);
-    ISC_QUAD id{};
-    ISC_ARRAY_DESC desc{};
-    ISC_LONG length = 4;
-    int32_t slice = 0;
-    EXPECT_EQ(isc_wish_list, isc().isc_array_get_slice(status, &db, &tr, &id, &desc, &slice, &length));
+    USER_SEC_DATA user{};
+    EXPECT_EQ(isc_wish_list, isc().isc_add_user(status, &user));
     EXPECT_EQ(std::vector<std::string>{"feature is not supported"}, messages(status));
     ISC_STATUS success[] = {0, 0, 0};
-    control().tc_script_status("isc_array_get_slice", 2, success);
-    EXPECT_EQ(0, isc().isc_array_get_slice(status, &db, &tr, &id, &desc, &slice, &length));
-    EXPECT_EQ(2, control().tc_call_count("isc_array_get_slice"));
+    control().tc_script_status("isc_add_user", 2, success);
+    EXPECT_EQ(0, isc().isc_add_user(status, &user));
+    EXPECT_EQ(2, control().tc_call_count("isc_add_user"));
 
     // A scripted reply answers an information call in place of the statement's own.
     ASSERT_EQ(0, isc().isc_dsql_allocate_statement(status, &db, &stmt));
