@@ -309,8 +309,8 @@ TEST_F(EndToEndCatalogTest, KeysIndexesAndPrivileges)
         {"SQLStatistics", cs::statistics(),
          {{"", sysdbaP.c_str(), itemsP.c_str(), "0", nullptr, nullptr, "0", nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-          {"", sysdbaP.c_str(), itemsP.c_str(), "0", pkP.c_str(), pkP.c_str(), "3", "0", idP.c_str(),
-           nullptr, "0", nullptr, nullptr, "0", "PRIMARY KEY"},
+          {"", sysdbaP.c_str(), itemsP.c_str(), "0", pkP.c_str(), pkP.c_str(), "3", "0",
+           idP.c_str(), nullptr, "0", nullptr, nullptr, "0", "PRIMARY KEY"},
           {"", sysdbaP.c_str(), itemsP.c_str(), "1", byNameP.c_str(), byNameP.c_str(), "3", "0",
            nameP.c_str(), nullptr, "0", nullptr, nullptr, "1", nullptr}},
          [&] {
@@ -591,7 +591,8 @@ TEST_F(EndToEndCatalogTest, TypesAgreeAcrossColumnsDescriptionsAndTypeInformatio
     };
     // clang-format off
     const Kind kinds[] = {
-        {"S_SMALLINT", "7", "0", nullptr, nullptr, "0", "2", nullptr, var(501, 0, 0, 2, "S_SMALLINT")},
+        {"S_SMALLINT", "7", "0", nullptr, nullptr, "0", "2", nullptr,
+         var(501, 0, 0, 2, "S_SMALLINT")},
         {"I_INT", "8", "0", nullptr, nullptr, "0", "4", nullptr, var(497, 0, 0, 4, "I_INT")},
         {"B_BIGINT", "16", "0", nullptr, nullptr, "0", "8", nullptr, var(581, 0, 0, 8, "B_BIGINT")},
         {"F_FLOAT", "10", "0", nullptr, nullptr, "0", "4", nullptr, var(483, 0, 0, 4, "F_FLOAT")},
@@ -607,7 +608,8 @@ TEST_F(EndToEndCatalogTest, TypesAgreeAcrossColumnsDescriptionsAndTypeInformatio
         {"T_TIME", "13", "0", nullptr, nullptr, "0", "4", nullptr, var(561, 0, 0, 4, "T_TIME")},
         {"T_TS", "35", "0", nullptr, nullptr, "0", "8", nullptr, var(511, 0, 0, 8, "T_TS")},
         {"BL_TEXT", "261", "1", nullptr, "4", "0", "8", nullptr, var(521, 4, 1, 8, "BL_TEXT")},
-        {"BL_BINARY", "261", "0", nullptr, nullptr, "0", "8", nullptr, var(521, 0, 0, 8, "BL_BINARY")},
+        {"BL_BINARY", "261", "0", nullptr, nullptr, "0", "8", nullptr,
+         var(521, 0, 0, 8, "BL_BINARY")},
         {"BO_BOOL", "23", "0", nullptr, nullptr, "0", "1", nullptr, var(32765, 0, 0, 1, "BO_BOOL")},
     };
     // clang-format on
