@@ -592,7 +592,7 @@ void arrayTextToElements(const CAttrArray& array, const char* text, int length, 
         if (atEnd)
             element.text.clear();
         if (count >= array.elementCount)
-            throw SQLError(CONVERSION_ERROR, "the array text has more than the %d elements of the array",
+            throw SQLError(TRUNCATION_ERROR, "the array text has more than the %d elements of the array",
                            array.elementCount);
         element.position = count + 1;
         storeElement(array, element, quoted, data + static_cast<size_t>(count) * array.elementSize);

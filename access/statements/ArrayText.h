@@ -10,8 +10,9 @@
 // Parsing takes the same form, braces optional, blanks allowed around the elements and quotes
 // optional around any element: {1,,3} leaves the second element zero (blank for CHAR, empty for
 // VARCHAR); '' is an empty element; elements not given stay zero. A text longer than a text
-// element is cut to it. An element that its type cannot hold, more elements than the array has,
-// text that is not of this form, and element types the driver cannot convert throw SQLError.
+// element is cut to it. More elements than the array has throw SQLError TRUNCATION_ERROR; an
+// element that its type cannot hold and text that is not of this form CONVERSION_ERROR; element
+// types the driver cannot convert NOT_IMPLEMENTED.
 
 #include <string>
 

@@ -315,7 +315,9 @@ int IscArray::getHexString(int offset, int length, void* buffer)
 
 void IscArray::wrongSize(int bytes) const
 {
-    throw SQLError(STATE_ERROR, "%d bytes of data do not fit an array of %d bytes", bytes, dataSize);
+    // More bytes than the array holds would be cut; fewer are no value of the array.
+    throw SQLError(bytes > dataSize ? TRUNCATION_ERROR : CONVERSION_ERROR,
+                   "%d bytes of data do not fit an array of %d bytes", bytes, dataSize);
 }
 
 int IscArray::putSlice(char* idSlot)
@@ -415,8 +417,17 @@ void IscArray::writeBlob(char* idSlot, char* data, int length)
     putSlice(idSlot);
 }
 
-void IscArray::writeStreamHexToBlob(char*)
+void IscArray::writeStreamHexToBlob(char* idSlot)
 {
+    // The text the caller put into the stream in pieces (data at execution), parsed whole.
+    requireDescriptor();
+    ownBuffer();
+    int size = BinaryBlob::getLength();
+    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0 && Stream::getSegment(0, size, static_cast<void*>(&text[0])) != size)
+        throw SQLError(STATE_ERROR, "%s", "the collected array text could not be read");
+    arrayTextToElements(*this, text.data(), size, dataBuffer);
+    putSlice(idSlot);
 }
 
 }  // namespace MorvexLibrary

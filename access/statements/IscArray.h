@@ -84,7 +84,9 @@ public:
     int writeArray(Value* value);
     // New arrays whose ids go to `idSlot`: from the text form; from the bytes the caller put into
     // the stream (all its segments, exactly the array's size); from `length` bytes of data
-    // (exactly the array's size).
+    // (exactly the array's size); from the text form the caller put into the stream
+    // (writeStreamHexToBlob). A value of another size throws TRUNCATION_ERROR when longer,
+    // CONVERSION_ERROR when shorter; text as arrayTextToElements does.
     void writeStringHexToBlob(char* idSlot, char* text, int length) override;
     void writeBlob(char* idSlot) override;
     void writeBlob(char* idSlot, char* data, int length) override;

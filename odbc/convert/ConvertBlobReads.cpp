@@ -81,10 +81,8 @@ int readPiece(Blob* blob, bool direct, bool hex, bool elements, int offset, int 
     }
     if (hex)
         return 2 * blob->getHexString(offset / 2, count / 2, buffer);
-    if (elements) {
-        blob->getBinary(offset, count, buffer);
-        return count;
-    }
+    if (elements)
+        return blob->getBinary(offset, count, buffer);
     return blob->getBytes(offset, count, buffer);
 }
 

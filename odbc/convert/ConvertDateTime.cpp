@@ -215,14 +215,10 @@ char* OdbcConvert::parameterBuffer(DescRecord* to, int size)
     char* target = getAdressBindDataTo(static_cast<char*>(to->dataPtr));
     if (!to->headSqlVar)
         return target;
-    // The record's buffer serves every conversion of one binding; a new binding frees it.
-    constexpr int parameterRoom = 64;
-    if (!to->isLocalDataPtr && !to->allocateLocalDataPtr(size > parameterRoom ? size : parameterRoom)) {
-        parentStmt->postError("HY001", JString("Memory allocation error"));
-        return nullptr;
-    }
-    to->headSqlVar->setSqlData(to->localDataPtr);
-    return to->localDataPtr;
+    char* buffer = stagingBuffer(to, static_cast<size_t>(size));
+    if (buffer)
+        to->headSqlVar->setSqlData(buffer);
+    return buffer;
 }
 
 namespace {

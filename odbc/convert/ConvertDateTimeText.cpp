@@ -26,6 +26,7 @@ namespace TessaleoLibrary {
 namespace {
 
 // Characters of each text that no cut may touch.
+constexpr int dateLength = 10;
 constexpr int timeLength = 8;
 constexpr int timestampLength = 19;
 constexpr int guidLength = 36;
@@ -127,7 +128,7 @@ static int dateText(OdbcConvert& convert, DescRecord* from, DescRecord* to, int 
     }
     char text[textRoom];
     int length = formatDate(text, date.year, date.month, date.day);
-    return convert.dateTextOut(to, cells.target, cells.indicator, text, length, length,
+    return convert.dateTextOut(to, cells.target, cells.indicator, text, length, dateLength,
                                unitsFor(to, unitBytes));
 }
 

@@ -6,16 +6,23 @@
 // application's buffer is never written); text that is no even count of hexadecimal digits is
 // "22018". A text blob takes the text as it stands, wide text converted to the column's
 // character set with room for every byte. An empty value sends NULL.
+//
+// An array takes its text form ({1,2,3}, {'a','b'}) or the bytes of all its elements. Its value
+// is never cut to the parameter's length: the array bounds what it reads and refuses what it
+// cannot take before anything is written, more elements or bytes than it holds with "22001",
+// malformed text, elements it cannot hold and too few bytes with "22018".
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "access/Blob.h"
+#include "access/base/SQLError.h"
 #include "access/statements/HeadSqlVar.h"
 #include "access/values/HexTables.h"
 #include "odbc/convert/ConvertFrame.h"
 #include "odbc/convert/ParameterText.h"
+#include "odbc/handles/OdbcObject.h"
 
 namespace TessaleoLibrary {
 
@@ -37,6 +44,41 @@ void setServerNull(OdbcConvert& convert, DescRecord* to)
 int asInt(size_t length)
 {
     return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length);
+}
+
+bool isArrayParameter(const DescRecord* to)
+{
+    return to->dataBlobPtr && to->dataBlobPtr->isArray();
+}
+
+// The application's value as the parameter takes it: a blob's cut to the parameter's length, an
+// array's whole.
+size_t parameterLength(const DescRecord* to, size_t length)
+{
+    if (!isArrayParameter(to) && to->length > 0 && length > static_cast<size_t>(to->length))
+        return static_cast<size_t>(to->length);
+    return length;
+}
+
+// Runs an array write; a value the array refuses is posted with its state and answers -1. The
+// server's own failures pass to the statement.
+template <typename Write>
+int writeArray(OdbcConvert& convert, Write write)
+{
+    try {
+        write();
+        return 0;
+    } catch (MorvexLibrary::SQLException& exception) {
+        const char* state = nullptr;
+        if (exception.getQmcode() == 0 && exception.getSqlcode() == MorvexLibrary::TRUNCATION_ERROR)
+            state = "22001";
+        else if (exception.getQmcode() == 0 && exception.getSqlcode() == MorvexLibrary::CONVERSION_ERROR)
+            state = "22018";
+        if (!state)
+            throw;
+        convert.parentStmt->postError(state, exception);
+        return -1;
+    }
 }
 
 }  // namespace
@@ -69,8 +111,7 @@ static int writeTextBlob(OdbcConvert& convert, DescRecord* to, const char* text,
     if (blob->isArray()) {
         // The array's own reader parses the literal; it gets a copy it may change.
         std::string copy(text, length);
-        blob->writeStringHexToBlob(id, &copy[0], asInt(length));
-        return 0;
+        return writeArray(convert, [&] { blob->writeStringHexToBlob(id, &copy[0], asInt(length)); });
     }
     if (blob->isBlob()) {
         std::vector<unsigned char> bytes(length / 2 + 1);
@@ -90,9 +131,7 @@ int OdbcConvert::convStringToBlob(DescRecord* from, DescRecord* to)
         return -1;
     if (text.isNull)
         return 0;
-    size_t length = text.length;
-    if (to->length > 0 && length > static_cast<size_t>(to->length))
-        length = static_cast<size_t>(to->length);
+    size_t length = parameterLength(to, text.length);
     if (length == 0) {
         setServerNull(*this, to);
         return 0;
@@ -107,9 +146,7 @@ int OdbcConvert::convStringWToBlob(DescRecord* from, DescRecord* to)
         return -1;
     if (text.isNull)
         return 0;
-    size_t units = text.length / 2;
-    if (to->length > 0 && units > static_cast<size_t>(to->length))
-        units = static_cast<size_t>(to->length);
+    size_t units = parameterLength(to, text.length / 2);
     if (units == 0) {
         setServerNull(*this, to);
         return 0;
@@ -135,9 +172,7 @@ int OdbcConvert::convBinaryToBlob(DescRecord* from, DescRecord* to)
         return -1;
     if (text.isNull)
         return 0;
-    size_t length = text.length;
-    if (to->length > 0 && length > static_cast<size_t>(to->length))
-        length = static_cast<size_t>(to->length);
+    size_t length = parameterLength(to, text.length);
     if (length == 0) {
         setServerNull(*this, to);
         return 0;
@@ -147,10 +182,11 @@ int OdbcConvert::convBinaryToBlob(DescRecord* from, DescRecord* to)
     if (!blob || !id)
         return notYetImplemented(from, to);
     if (blob->isArray()) {
-        blob->clear();
-        blob->putLongSegment(asInt(length), text.data);
-        blob->writeBlob(id);
-        return 0;
+        return writeArray(*this, [&] {
+            blob->clear();
+            blob->putLongSegment(asInt(length), text.data);
+            blob->writeBlob(id);
+        });
     }
     blob->writeBlob(id, const_cast<char*>(text.data), asInt(length));
     return 0;
@@ -169,6 +205,9 @@ int OdbcConvert::convStreamHexStringToBlob(DescRecord* from, DescRecord* to)
     char* id = getAdressBindDataTo(static_cast<char*>(to->dataPtr));
     if (!collected || !id)
         return 0;
+    if (collected->isArray())
+        // Text collected for an array is its text form, parsed whole.
+        return writeArray(*this, [&] { collected->writeStreamHexToBlob(id); });
     if (collected->isBlob()) {
         if (!isHexStream(collected))
             return postInvalidCharacterValue();
@@ -190,6 +229,8 @@ int OdbcConvert::convStreamToBlob(DescRecord* from, DescRecord* to)
         frame::store<short>(indicator, 0);
     MorvexLibrary::Blob* collected = from->dataBlobPtr;
     char* id = getAdressBindDataTo(static_cast<char*>(to->dataPtr));
+    if (collected && id && collected->isArray())
+        return writeArray(*this, [&] { collected->writeBlob(id); });
     if (collected && id)
         collected->writeBlob(id);
     return 0;

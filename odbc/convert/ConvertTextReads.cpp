@@ -13,6 +13,7 @@
 // with the length still to come, so that a buffer too small for anything never ends a read
 // with SQL_SUCCESS. A wide piece never ends between the two halves of a surrogate pair.
 
+#include <cstdint>
 #include <cstring>
 
 #include "access/connection/Charsets.h"
@@ -130,6 +131,51 @@ int OdbcConvert::deliverBytePiece(DescRecord* from, DescRecord* to, PieceCells& 
     return piece < remaining ? postTruncation() : 0;
 }
 
+namespace {
+
+// Bytes of the UTF-8 text that made its first `units` units (well-formed whole characters).
+int utf8BytesOfUnits(const char* bytes, int units)
+{
+    int position = 0;
+    int made = 0;
+    // Runs of ASCII, eight bytes at a time: each byte one unit.
+    while (made + 8 <= units) {
+        uint64_t word;
+        std::memcpy(&word, bytes + position, sizeof word);
+        if (word & 0x8080808080808080ull)
+            break;
+        made += 8;
+        position += 8;
+    }
+    while (made < units) {
+        int length = utf8SequenceLength(static_cast<unsigned char>(bytes[position]));
+        made += length == 4 ? 2 : 1;
+        position += length;
+    }
+    return position;
+}
+
+// Each byte a unit. The buffers never overlap, which lets the loop work on many bytes at once.
+void widenAscii(SQLWCHAR* __restrict out, const unsigned char* __restrict in, int count)
+{
+    int k = 0;
+    // Blocks of eight, which the compiler turns into wide moves.
+    for (; k + 8 <= count; k += 8) {
+        out[k] = in[k];
+        out[k + 1] = in[k + 1];
+        out[k + 2] = in[k + 2];
+        out[k + 3] = in[k + 3];
+        out[k + 4] = in[k + 4];
+        out[k + 5] = in[k + 5];
+        out[k + 6] = in[k + 6];
+        out[k + 7] = in[k + 7];
+    }
+    for (; k < count; ++k)
+        out[k] = in[k];
+}
+
+}  // namespace
+
 int OdbcConvert::toWideScratch(DescRecord* from, const char* bytes, int count)
 {
     if (count <= 0)
@@ -137,26 +183,58 @@ int OdbcConvert::toWideScratch(DescRecord* from, const char* bytes, int count)
     // A byte never makes more than one unit.
     if (wideScratch.size() < static_cast<size_t>(count) + 1)
         wideScratch.resize(static_cast<size_t>(count) + 1);
-    int units = from->mbsToWcs(wideScratch.data(), bytes, static_cast<unsigned>(count));
-    if (units < 0)
-        units = 0;
-    return units > count ? count : units;
+    if (!isUtf8(from)) {
+        int units = from->mbsToWcs(wideScratch.data(), bytes, static_cast<unsigned>(count));
+        if (units < 0)
+            units = 0;
+        return units > count ? count : units;
+    }
+    // UTF-8: runs of ASCII are widened here, the runs between them go to the converter, which
+    // ends the text at a sequence it refuses (as at a NUL).
+    SQLWCHAR* out = wideScratch.data();
+    int units = 0;
+    int i = 0;
+    while (i < count) {
+        // The run of ASCII bytes (a NUL ends the text), found eight bytes at a time, then
+        // widened in one loop.
+        int run = i;
+        while (run + 8 <= count) {
+            uint64_t word;
+            std::memcpy(&word, bytes + run, sizeof word);
+            const uint64_t high = 0x8080808080808080ull;
+            if ((word & high) || ((word - 0x0101010101010101ull) & ~word & high))
+                break;
+            run += 8;
+        }
+        while (run < count && static_cast<unsigned char>(bytes[run]) < 0x80 && bytes[run] != 0)
+            ++run;
+        widenAscii(out + units, reinterpret_cast<const unsigned char*>(bytes) + i, run - i);
+        units += run - i;
+        i = run;
+        if (i < count && bytes[i] == 0)
+            return units;
+        if (i == count)
+            break;
+        int end = i;
+        while (end < count && static_cast<unsigned char>(bytes[end]) >= 0x80)
+            ++end;
+        int made = from->mbsToWcs(out + units, bytes + i, static_cast<unsigned>(end - i));
+        if (made < 0)
+            made = 0;
+        units += made;
+        if (utf8BytesOfUnits(bytes + i, made) < end - i)
+            break;
+        i = end;
+    }
+    return units;
 }
 
 int OdbcConvert::bytesOfUnits(DescRecord* from, const char* bytes, int units)
 {
     if (units <= 0)
         return 0;
-    if (isUtf8(from)) {
-        // The strict UTF-8 converter made the units of whole, well-formed characters.
-        int position = 0;
-        for (int made = 0; made < units;) {
-            int length = utf8SequenceLength(static_cast<unsigned char>(bytes[position]));
-            made += length == 4 ? 2 : 1;
-            position += length;
-        }
-        return position;
-    }
+    if (isUtf8(from))
+        return utf8BytesOfUnits(bytes, units);
     SQLWCHAR kept = wideScratch[units];
     wideScratch[units] = 0;
     int count = from->wcsToMbs(nullptr, wideScratch.data(), 0);

@@ -175,7 +175,7 @@ struct RefusalCase {
 TEST(ArrayText, TextAnElementCannotHoldIsRefused)
 {
     const RefusalCase cases[] = {
-        {"more elements than the array", described(blr_long, 4, 3), "{1,2,3,4}", CONVERSION_ERROR},
+        {"more elements than the array", described(blr_long, 4, 3), "{1,2,3,4}", TRUNCATION_ERROR},
         {"not a number", described(blr_long, 4, 1), "{x}", CONVERSION_ERROR},
         {"two numbers in one element", described(blr_long, 4, 2), "{1 2}", CONVERSION_ERROR},
         {"integer out of range", described(blr_long, 4, 1), "{2147483648}", CONVERSION_ERROR},

@@ -518,3 +518,29 @@ TEST_F(BlobReadTest, BlobColumnsChooseTheirReaders)
         EXPECT_TRUE(choose(column, &out.record) == c.expected);
     }
 }
+
+// A text blob with bytes that make no character: the pieces before them, then an empty last
+// piece, then SQL_NO_DATA; never a read that goes on for ever.
+TEST_F(BlobReadTest, WideReadsOfABlobEndAtBytesThatMakeNoCharacter)
+{
+    const std::string head = textOf(5000);
+    DescRecord* column = serverBlob(head + "\xFF\xFE" + textOf(3000), true);
+    AppBuffer& out = buffer(SQL_C_WCHAR, 1002);
+    ConversionFunction read = choose(column, &out.record);
+    std::string all;
+    int code = 0;
+    int calls = 0;
+    for (; calls < 100; ++calls) {
+        out.refill();
+        code = call(read, column, &out.record);
+        if (code != 0 && code != 1)
+            break;
+        size_t units = 0;
+        while (out.bytes[2 * units] || out.bytes[2 * units + 1])
+            ++units;
+        all += out.written(2 * units);
+    }
+    EXPECT_EQ(SQL_NO_DATA, code);
+    EXPECT_EQ(11, calls);  // ten pieces of 500 units, the empty last piece
+    EXPECT_TRUE(widened(head) == all);
+}

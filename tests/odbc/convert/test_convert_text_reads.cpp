@@ -417,3 +417,34 @@ TEST_F(TextReadTest, TextColumnsChooseTheirReaders)
         EXPECT_TRUE(choose(column, &out.record) == c.expected);
     }
 }
+
+// Wide text ends where the column's converter stops (a NUL, a sequence UTF-8 refuses), with
+// long runs of ASCII on either side; what comes after is not delivered, and the read ends.
+TEST_F(TextReadTest, WideTextEndsWhereTheConverterStops)
+{
+    const std::string run(40, 'x');
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::u32string delivered;
+    };
+    const std::vector<Case> cases = {
+        {"nul", run + std::string("ab\0cd", 5) + run, std::u32string(40, U'x') + U"ab"},
+        {"bad byte", run + "\xC3\xA9" + "z\xFFq" + run, std::u32string(40, U'x') + U"\u00e9z"},
+        {"cut sequence", run + "\xE2\x82", std::u32string(40, U'x')},
+        {"lone continuation", "\x80" + run, U""},
+        {"whole", run + "\xE2\x82\xAC" + run, std::u32string(40, U'x') + U"\u20ac" +
+                                                std::u32string(40, U'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DescRecord* column = textColumn(varcharType, utf8Set, 100, c.stored);
+        AppBuffer& out = buffer(SQL_C_WCHAR, 400);
+        ConversionFunction read = choose(column, &out.record);
+        EXPECT_EQ(0, call(read, column, &out.record));
+        const std::string units = utf16(c.delivered);
+        EXPECT_EQ(static_cast<SQLLEN>(units.size()), out.indicator);
+        EXPECT_EQ(units + std::string(2, '\0'), out.written(units.size() + 2));
+        EXPECT_EQ(SQL_NO_DATA, call(read, column, &out.record));
+    }
+}
