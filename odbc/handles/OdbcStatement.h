@@ -260,6 +260,9 @@ public:
     JString sqlText;  // as prepared (after translation)
     bool cursorNamePending;
     bool isCatalogResultSet;
+    // The open result set is read once, row by row, whatever the cursor type (the type
+    // information keeps no rows to scroll over).
+    bool forwardOnlyResult = false;
     bool staticCursorInUse;
     bool rowWiseFetch;
     SQLULEN retrieveData;

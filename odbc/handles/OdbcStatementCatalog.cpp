@@ -321,11 +321,16 @@ SQLRETURN OdbcStatement::sqlColumnPrivileges(const SQLCHAR* catalog, int catalog
 
 SQLRETURN OdbcStatement::sqlGetTypeInfo(int dataType)
 {
-    return catalogCall(
+    SQLRETURN answer = catalogCall(
         *this, {}, false, [] { return true; },
         [&](MorvexLibrary::DatabaseMetaData& metaData, const CatalogArguments&) {
             return metaData.getTypeInfo(dataType);
         });
+    // Its rows are read in place from the type table, once: a scrollable cursor type would look
+    // for them in a static cursor, which this set does not fill.
+    if (resultSet)
+        forwardOnlyResult = true;
+    return answer;
 }
 
 }  // namespace TessaleoLibrary

@@ -546,6 +546,17 @@ TEST_F(EndToEndCatalogTest, TypeInformationRowsAreReadWhole)
         EXPECT_EQ(row[2], std::to_string(size));
     }
     EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(stmt, SQL_UNBIND));
+
+    // With a scrollable cursor asked for, the rows are there all the same, read forward.
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE,
+                                          reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, SQL_ALL_TYPES)) << stmtStates();
+    expectRows(expected, fetchAll());
+    ASSERT_EQ(SQL_SUCCESS, SQLGetTypeInfo(stmt, SQL_ALL_TYPES)) << stmtStates();
+    EXPECT_EQ(SQL_ERROR, SQLFetchScroll(stmt, SQL_FETCH_LAST, 0));
+    EXPECT_EQ("HY106", stmtStates().substr(0, 5));
 }
 
 TEST_F(EndToEndCatalogTest, TypeInformationFollowsTheVersionAndTheCharacterSet)
