@@ -2,7 +2,8 @@
 # Installs the build and test dependencies from the distribution's packages when any is missing.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config unixodbc unixodbc-dev odbcinst libicu-dev
-      libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev binutils)
+      libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev binutils
+      python3 python3-pyodbc)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

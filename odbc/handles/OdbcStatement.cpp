@@ -134,6 +134,8 @@ int OdbcStatement::applicationOdbcVersion() const
 
 bool OdbcStatement::isStaticCursor() const
 {
+    if (forwardOnlyResult)
+        return false;
     return (cursorType != SQL_CURSOR_FORWARD_ONLY && cursorScrollable == SQL_SCROLLABLE) ||
            isCatalogResultSet;
 }
@@ -164,6 +166,7 @@ void OdbcStatement::releaseResultSet()
     lastRowsetSize = 0;
     currentFetched = 0;
     isCatalogResultSet = false;
+    forwardOnlyResult = false;
     delete getDataDesc;
     getDataDesc = nullptr;
     delete listBindGetData;
