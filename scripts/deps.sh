@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config unixodbc unixodbc-dev odbcinst libicu-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev binutils
-      locales)
+      locales python3 python3-pyodbc)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

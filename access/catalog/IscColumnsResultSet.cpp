@@ -223,8 +223,10 @@ void IscColumnsResultSet::setCharLen(int sizeColumn, int lengthColumn, IscSqlTyp
 
 void IscColumnsResultSet::adjustResults(IscSqlType& type)
 {
+    // Binary blobs are named as the description of a select and the type information name
+    // them.
     if (type.sqlType == OdbcTypes::longVarbinaryType)
-        setText(typeName, "BLOB SUB_TYPE BLR");
+        setText(typeName, "BLOB SUB_TYPE 0");
     else if (type.sqlType == OdbcTypes::longVarcharType)
         setText(typeName, "BLOB SUB_TYPE TEXT");
 

@@ -544,9 +544,17 @@ ResultSet* IscDatabaseMetaData::getImportedKeys(const char*, const char*, const 
     notYetImplemented();
 }
 
-ResultSet* IscDatabaseMetaData::getVersionColumns(const char*, const char*, const char*)
+ResultSet* IscDatabaseMetaData::getVersionColumns(const char* catalog, const char* schema,
+                                                  const char* table)
 {
-    notYetImplemented();
+    IscSpecialColumnsResultSet* resultSet = new IscSpecialColumnsResultSet(this);
+    try {
+        resultSet->versionColumns(catalog, schema, table);
+    } catch (...) {
+        delete resultSet;
+        throw;
+    }
+    return resultSet;
 }
 
 ResultSet* IscDatabaseMetaData::getObjectPrivileges(const char*, const char*, const char*, int)

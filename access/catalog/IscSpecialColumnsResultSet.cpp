@@ -71,7 +71,7 @@ constexpr int notPseudo = 1;       // SQL_PC_NOT_PSEUDO
 }  // namespace
 
 IscSpecialColumnsResultSet::IscSpecialColumnsResultSet(IscDatabaseMetaData* metaData)
-    : IscMetaDataResultSet(metaData), firstIndexId(-1)
+    : IscMetaDataResultSet(metaData), firstIndexId(-1), rowVersion(false)
 {
     sqlType.odbcVersion = metaData->connection->getUseAppOdbcVersion();
 }
@@ -89,8 +89,19 @@ void IscSpecialColumnsResultSet::specialColumns(const char*, const char* schemaP
     setColumnCount(shownColumns);
 }
 
+void IscSpecialColumnsResultSet::versionColumns(const char* catalog, const char* schemaPattern,
+                                                const char* tablePattern)
+{
+    rowVersion = true;
+    specialColumns(catalog, schemaPattern, tablePattern, 0, 0);
+}
+
 bool IscSpecialColumnsResultSet::nextFetch()
 {
+    if (rowVersion) {
+        close();
+        return false;
+    }
     if (!IscMetaDataResultSet::nextFetch())
         return false;
     setNumber(scope, scopeSession);

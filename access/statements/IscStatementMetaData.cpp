@@ -225,6 +225,12 @@ MbsToWcsFunction IscStatementMetaData::getAdressMbsToWcs(int index)
     return adressMbsToWcs(textCharset(sqlda->orgVar(index)));
 }
 
+int IscStatementMetaData::getOctetLength(int index)
+{
+    checkIndex(index);
+    return sqlda->getOctetLength(index);
+}
+
 int IscStatementMetaData::objectVersion()
 {
     return 1;

@@ -52,6 +52,7 @@ public:
     WcsToMbsFunction getAdressWcsToMbs(int index) override;
     MbsToWcsFunction getAdressMbsToWcs(int index) override;
     int objectVersion() override;
+    int getOctetLength(int index) override;
 
     IscStatement* statement;  // not owned
     Sqlda* sqlda;             // not owned

@@ -90,6 +90,8 @@ public:
     const char* getColumnTypeName(int index);
     int getPrecision(int index);
     int getColumnDisplaySize(int index);
+    // Bytes of the longest value: text in the connection's character set, else the display size.
+    int getOctetLength(int index);
     int getScale(int index);
     int getNumPrecRadix(int index);
     bool isNullable(int index);
@@ -101,6 +103,7 @@ public:
     static const char* getSqlTypeName(const CAttrSqlVar* var);
     static int getSqlPrecision(const CAttrSqlVar* var);
     static int getSqlDisplaySize(const CAttrSqlVar* var);
+    static int getSqlOctetLength(const CAttrSqlVar* var);
 
     // Row access on the current row (1-based). Writes never go past the column's room in the row.
     bool isNull(int index);

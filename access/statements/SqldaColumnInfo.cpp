@@ -252,7 +252,8 @@ int Sqlda::getSqlDisplaySize(const CAttrSqlVar* var)
         return 11;
     case ISC_SQL_INT64:
     case ISC_SQL_QUAD:
-        return isExact(var) ? 20 : 19;
+        // "-9223372036854775808", and NUMERIC(18, s) with its sign and point.
+        return 20;
     case ISC_SQL_FLOAT:
         return 28;
     case ISC_SQL_DOUBLE:
@@ -270,6 +271,18 @@ int Sqlda::getSqlDisplaySize(const CAttrSqlVar* var)
         return arrayTextLength(var);
     default:
         return characters(var);
+    }
+}
+
+int Sqlda::getSqlOctetLength(const CAttrSqlVar* var)
+{
+    switch (typeOf(var)) {
+    case ISC_SQL_TEXT:
+    case ISC_SQL_VARYING:
+        // The server describes text in bytes of the connection's character set.
+        return var->sqllen;
+    default:
+        return getSqlDisplaySize(var);
     }
 }
 
@@ -293,6 +306,11 @@ int Sqlda::getColumnDisplaySize(int index)
     return getSqlDisplaySize(orgVar(index));
 }
 
+int Sqlda::getOctetLength(int index)
+{
+    return getSqlOctetLength(orgVar(index));
+}
+
 int Sqlda::getScale(int index)
 {
     const CAttrSqlVar* var = orgVar(index);
@@ -303,6 +321,7 @@ int Sqlda::getScale(int index)
     case ISC_SQL_SHORT:
     case ISC_SQL_LONG:
     case ISC_SQL_INT64:
+    case ISC_SQL_QUAD:
     case ISC_SQL_DOUBLE:
     case ISC_SQL_D_FLOAT:
         return var->sqlscale;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The description of the columns of a result, or of the parameters of a prepared statement.
-// Column numbers are 1-based. The order of the 29 virtual operations is fixed; there is no
+// Column numbers are 1-based. The order of the 30 virtual operations is fixed; there is no
 // virtual destructor (the object belongs to the result set or statement that hands it out).
 
 #include "access/connection/Charsets.h"
@@ -50,6 +50,9 @@ public:
     virtual WcsToMbsFunction getAdressWcsToMbs(int index) = 0;
     virtual MbsToWcsFunction getAdressMbsToWcs(int index) = 0;
     virtual int objectVersion() = 0;
+    // Bytes of the column's longest value: for text in the connection's character set (the
+    // column size counts characters), for other types the display size.
+    virtual int getOctetLength(int index) = 0;
 
 protected:
     ~StatementMetaData() = default;

@@ -2,6 +2,8 @@
 // (ODBC 3 and ODBC 2 forms), cursor names, preparing and executing, closing and cancelling, and
 // the counts of results and parameters.
 
+#include <cstring>
+
 #include "odbc/exports/ExportCalls.h"
 
 using namespace TessaleoLibrary;
@@ -71,7 +73,20 @@ DURODE_EXPORT SQLRETURN SQLGetStmtOption(SQLHSTMT StatementHandle, SQLUSMALLINT 
                                          SQLPOINTER Value)
 {
     return onStatement(StatementHandle, [&](OdbcStatement& statement) {
-        return statement.sqlGetStmtAttr(Option, Value, 0, nullptr);
+        // ODBC 2 options are 32-bit cells, except the four that the 64-bit interface widened
+        // to SQLULEN; attributes beyond the ODBC 2 options keep their ODBC 3 widths.
+        bool odbc2Cell = Option <= SQL_ROW_NUMBER && Option != SQL_MAX_ROWS &&
+                         Option != SQL_MAX_LENGTH && Option != SQL_KEYSET_SIZE &&
+                         Option != SQL_ROWSET_SIZE;
+        if (!odbc2Cell)
+            return statement.sqlGetStmtAttr(Option, Value, 0, nullptr);
+        SQLULEN cell = 0;
+        SQLRETURN answer = statement.sqlGetStmtAttr(Option, &cell, 0, nullptr);
+        if (SQL_SUCCEEDED(answer) && Value) {
+            SQLUINTEGER narrow = static_cast<SQLUINTEGER>(cell);
+            std::memcpy(Value, &narrow, sizeof narrow);
+        }
+        return answer;
     });
 }
 
@@ -79,10 +94,12 @@ DURODE_EXPORT SQLRETURN SQLParamOptions(SQLHSTMT StatementHandle, SQLULEN RowCou
                                         SQLULEN* RowNumber)
 {
     return onStatement(StatementHandle, [&](OdbcStatement& statement) {
-        statement.sqlSetStmtAttr(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(RowCount),
-                                 0);
-        statement.sqlSetStmtAttr(SQL_ATTR_PARAMS_PROCESSED_PTR, RowNumber, 0);
-        return static_cast<SQLRETURN>(SQL_SUCCESS);
+        // A refused attribute is the call's failure, with its record on the statement.
+        SQLRETURN answer = statement.sqlSetStmtAttr(
+            SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(RowCount), 0);
+        if (!SQL_SUCCEEDED(answer))
+            return answer;
+        return statement.sqlSetStmtAttr(SQL_ATTR_PARAMS_PROCESSED_PTR, RowNumber, 0);
     });
 }
 

@@ -13,7 +13,9 @@ const int supportedFunctionIds[supportedFunctionCount] = {
     11, 49, 12, 20, 13, 1016, 1021, 21, 1006, 1017, 16, 1018,
     1007, 1019, 17, 1020, 43, 69, 59, 40, 53, 52, 54, 72,
     62, 55, 63, 24, 65, 56, 66, 58, 67, 41, 68, 60,
-    70, 61};
+    70, 61,
+    // The ODBC 2 statement options and SQLBindParam: exported, so reported too.
+    46, 51, 64, 1002};
 
 SQLUSMALLINT functionsMap[functionsMapLength];
 SQLUSMALLINT functionsBitmap[functionsBitmapLength];

@@ -16,8 +16,9 @@ constexpr int infoWalSettingsText = 181; // the write-ahead-log settings as text
 constexpr int infoStatisticsRecord = 182;  // nine signed 64-bit counters
 constexpr int statisticsRecordLength = 72;
 
-// The identifiers reported, in their fixed order (6 and 16 stand twice).
-constexpr int supportedFunctionCount = 74;
+// The identifiers reported, in their fixed order (6 and 16 stand twice): every function the
+// library exports, so that a driver manager calls each of them rather than a substitute.
+constexpr int supportedFunctionCount = 78;
 extern const int supportedFunctionIds[supportedFunctionCount];
 
 // SQL_API_ALL_FUNCTIONS: one flag per identifier below 100.

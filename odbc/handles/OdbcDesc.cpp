@@ -271,7 +271,9 @@ void OdbcDesc::defFromMetaData(MorvexLibrary::StatementMetaData* metaData, int n
     record->name = record->label;
     record->baseColumnName = orEmpty(metaData->getColumnName(number));
     record->nullable = metaData->isNullable(number) ? SQL_NULLABLE : SQL_NO_NULLS;
-    record->octetLength = displaySize;
+    // A result column's octet length sizes the application's buffers: bytes, not characters.
+    record->octetLength =
+        descType == odtImplementationRow ? metaData->getOctetLength(number) : displaySize;
     record->precision = static_cast<short>(columnSize);
     record->numPrecRadix = metaData->getNumPrecRadix(number);
     record->scale = static_cast<short>(metaData->getScale(number));

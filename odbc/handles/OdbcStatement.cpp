@@ -9,6 +9,7 @@
 #include "odbc/handles/OdbcConnection.h"
 #include "odbc/handles/OdbcDesc.h"
 #include "odbc/handles/OdbcEnv.h"
+#include "odbc/handles/SafeThread.h"
 
 namespace TessaleoLibrary {
 
@@ -70,6 +71,7 @@ OdbcStatement::OdbcStatement(OdbcConnection* connection, int number)
       paramDataAnnounced(false),
       paramDataNull(false),
       paramArrayResume(false),
+      executedDirect(false),
       paramArrayRows(-1)
 {
     // The server statement first: when it cannot be had nothing else has been made.
@@ -132,6 +134,8 @@ int OdbcStatement::applicationOdbcVersion() const
 
 bool OdbcStatement::isStaticCursor() const
 {
+    if (forwardOnlyResult)
+        return false;
     return (cursorType != SQL_CURSOR_FORWARD_ONLY && cursorScrollable == SQL_SCROLLABLE) ||
            isCatalogResultSet;
 }
@@ -162,6 +166,7 @@ void OdbcStatement::releaseResultSet()
     lastRowsetSize = 0;
     currentFetched = 0;
     isCatalogResultSet = false;
+    forwardOnlyResult = false;
     delete getDataDesc;
     getDataDesc = nullptr;
     delete listBindGetData;
@@ -258,6 +263,20 @@ SQLRETURN OdbcStatement::sqlFreeStmt(int option)
 
 SQLRETURN OdbcStatement::sqlCancel()
 {
+    if (activeCalls.load() == 0 && nextParam != 0) {
+        // Between the calls of a data-at-execution sequence nothing runs on the statement; the
+        // guard keeps out a call that begins meanwhile on another thread.
+        SafeConnectThread guard(connection);
+        if (activeCalls.load() == 0 && dataAtExecutionPending()) {
+            try {
+                cancelDataAtExecution();
+            } catch (MorvexLibrary::SQLException& exception) {
+                postError("HY000", exception);
+                return SQL_ERROR;
+            }
+            return SQL_SUCCESS;
+        }
+    }
     // ODBC 3: cancelling a statement that is doing nothing has no effect at all. A call running
     // on it (from another thread) has its next fetch cancelled; ODBC 2 applications always do.
     if (activeCalls.load() > 0 || applicationOdbcVersion() < static_cast<int>(SQL_OV_ODBC3))

@@ -96,13 +96,77 @@ public:
     // SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS; SQL_DROP is the exported function's (it deletes
     // the handle).
     SQLRETURN sqlFreeStmt(int option);
-    // Takes no lock. For an ODBC 3 application a statement that is doing nothing is left as
-    // it is; otherwise the next fetch is cancelled.
+    // Takes no lock unless a data-at-execution sequence waits, which it then ends: the pieces
+    // sent so far are dropped, nothing reaches the server, and the statement is as it was
+    // before the execution (a text given to SQLExecDirect is no longer prepared). Otherwise an
+    // ODBC 3 application's statement that is doing nothing is left as it is, and the next
+    // fetch of any other is cancelled.
     SQLRETURN sqlCancel();
     SQLRETURN sqlNumResultCols(SQLSMALLINT* columnCountPtr);
     SQLRETURN sqlNumParams(SQLSMALLINT* parameterCountPtr);
     SQLRETURN sqlRowCount(SQLLEN* rowCountPtr);
     SQLRETURN sqlMoreResults();
+
+    // --- catalog functions (OdbcStatementCatalog.cpp) ---
+    // Each releases what the statement had open and attaches the catalog's result set as if a
+    // query had been executed. Texts come as pointer and length (SQL_NTS, or bytes); a null
+    // pattern restricts nothing.
+    SQLRETURN sqlTables(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                        int schemaLength, const SQLCHAR* table, int tableLength,
+                        const SQLCHAR* tableTypes, int tableTypesLength);
+    SQLRETURN sqlColumns(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                         int schemaLength, const SQLCHAR* table, int tableLength,
+                         const SQLCHAR* column, int columnLength);
+    SQLRETURN sqlStatistics(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                            int schemaLength, const SQLCHAR* table, int tableLength, int unique,
+                            int reserved);
+    SQLRETURN sqlPrimaryKeys(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                             int schemaLength, const SQLCHAR* table, int tableLength);
+    SQLRETURN sqlForeignKeys(const SQLCHAR* pkCatalog, int pkCatalogLength,
+                             const SQLCHAR* pkSchema, int pkSchemaLength, const SQLCHAR* pkTable,
+                             int pkTableLength, const SQLCHAR* fkCatalog, int fkCatalogLength,
+                             const SQLCHAR* fkSchema, int fkSchemaLength, const SQLCHAR* fkTable,
+                             int fkTableLength);
+    SQLRETURN sqlProcedures(const SQLCHAR* catalog, int catalogLength, const SQLCHAR* schema,
+                            int schemaLength, const SQLCHAR* procedure, int procedureLength);
+    SQLRETURN sqlProcedureColumns(const SQLCHAR* catalog, int catalogLength,
+                                  const SQLCHAR* schema, int schemaLength,
+                                  const SQLCHAR* procedure, int procedureLength,
+                                  const SQLCHAR* column, int columnLength);
+    SQLRETURN sqlSpecialColumns(int identifierType, const SQLCHAR* catalog, int catalogLength,
+                                const SQLCHAR* schema, int schemaLength, const SQLCHAR* table,
+                                int tableLength, int scope, int nullable);
+    SQLRETURN sqlTablePrivileges(const SQLCHAR* catalog, int catalogLength,
+                                 const SQLCHAR* schema, int schemaLength, const SQLCHAR* table,
+                                 int tableLength);
+    SQLRETURN sqlColumnPrivileges(const SQLCHAR* catalog, int catalogLength,
+                                  const SQLCHAR* schema, int schemaLength, const SQLCHAR* table,
+                                  int tableLength, const SQLCHAR* column, int columnLength);
+    // The type-information set is read row by row, like a server cursor.
+    SQLRETURN sqlGetTypeInfo(int dataType);
+
+    // --- result descriptions (OdbcStatementDescribe.cpp) ---
+    // Described from the open result set, else from the prepared statement.
+    SQLRETURN sqlDescribeCol(int column, SQLCHAR* name, int bufferLength,
+                             SQLSMALLINT* nameLength, SQLSMALLINT* dataType,
+                             SQLULEN* columnSize, SQLSMALLINT* decimalDigits,
+                             SQLSMALLINT* nullable);
+    // ODBC 3 fields and the ODBC 2 attributes of SQLColAttributes. Texts go within
+    // `bufferLength` bytes with their full length through `stringLength`; numbers go whole
+    // into the SQLLEN cell.
+    SQLRETURN sqlColAttribute(int column, int fieldIdentifier, SQLPOINTER characterAttribute,
+                              int bufferLength, SQLSMALLINT* stringLength,
+                              SQLLEN* numericAttribute);
+    // A parameter of the prepared statement; for a procedure call the numbers after its
+    // inputs are its outputs.
+    SQLRETURN sqlDescribeParam(int parameter, SQLSMALLINT* dataType, SQLULEN* parameterSize,
+                               SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
+
+    // --- bulk operations (OdbcStatementBulk.cpp) ---
+    // SQL_ADD inserts the rowset's bound values through an INSERT of the result's table run on
+    // the auxiliary statement; SQL_FETCH_BY_BOOKMARK fetches at the fetch bookmark of a static
+    // cursor.
+    SQLRETURN sqlBulkOperations(int operation);
 
     // --- parameters (OdbcStatementParameters.cpp) ---
     SQLRETURN sqlBindParameter(int number, int inputOutputType, int valueType, int parameterType,
@@ -199,6 +263,9 @@ public:
     JString sqlText;  // as prepared (after translation)
     bool cursorNamePending;
     bool isCatalogResultSet;
+    // The open result set is read once, row by row, whatever the cursor type (the type
+    // information keeps no rows to scroll over).
+    bool forwardOnlyResult = false;
     bool staticCursorInUse;
     bool rowWiseFetch;
     SQLULEN retrieveData;
@@ -230,6 +297,8 @@ public:
     bool paramDataNull;
     // The parameter-array strategy goes on at `paramRow` instead of starting again.
     bool paramArrayResume;
+    // The execution under way (or the last one) came from SQLExecDirect.
+    bool executedDirect;
     // Rows a parameter array changed; -1 when none ran since the last prepare.
     SQLLEN paramArrayRows;
 
@@ -278,6 +347,14 @@ private:
     SQLRETURN setApplicationDescriptor(OdbcDesc*& current, OdbcDesc* implicitOne,
                                        SQLPOINTER wanted);
     SQLRETURN attributeValue(int attribute, SQLPOINTER value, SQLINTEGER* stringLength);
+    // SQL_ADD of sqlBulkOperations.
+    SQLRETURN bulkInsert();
+    // Makes the auxiliary statement for the INSERT of these result columns (1-based).
+    SQLRETURN makeAuxiliaryStatement(const JString& insert, const int* columns, int count);
+
+    // The INSERT the auxiliary statement was made for, with the result columns it names; a
+    // call whose ignored columns differ makes the statement again.
+    JString auxiliaryInsert;
     void unprepareRecords(OdbcDesc* descriptor);
 
     // Parameters (OdbcStatementParameters.cpp).
@@ -295,6 +372,10 @@ private:
     SQLPOINTER parameterToken(const DescRecord* appRecord);
     // Ends the waiting parameter once the application has sent it.
     SQLRETURN completeDataAtExecution();
+    // An execution waits for the data of a parameter (SQLParamData would go on with it).
+    bool dataAtExecutionPending();
+    // SQLCancel while an execution waits for data: the sequence ends, its pieces are dropped.
+    void cancelDataAtExecution();
     SQLRETURN transferDataToBlobParam(DescRecord* appRecord, DescRecord* implRecord);
     SQLRETURN putData(SQLPOINTER data, SQLLEN length);
     // Converts a procedure's output values into the application's buffers.

@@ -157,6 +157,9 @@ SQLRETURN OdbcStatement::sqlSetStmtAttr(int attribute, SQLPOINTER value, int str
         ipd->rowsProcessedPtr = static_cast<SQLULEN*>(value);
         break;
     case SQL_ATTR_PARAMSET_SIZE:
+        // Every execution sends at least one set of values.
+        if (number == 0)
+            return sqlReturn(SQL_ERROR, "HY024", "Invalid attribute value");
         apd->arraySize = number;
         break;
     case SQL_ATTR_ROW_BIND_OFFSET_PTR:

@@ -135,6 +135,7 @@ SQLRETURN OdbcStatement::sqlExecDirect(const SQLCHAR* text, int length)
         nextParam = 0;
         paramArrayResume = false;
         paramDataAnnounced = false;
+        executedDirect = true;
         answer = runExecution();
     } catch (MorvexLibrary::SQLException& exception) {
         postError("HY000", exception);
@@ -155,6 +156,7 @@ SQLRETURN OdbcStatement::sqlExecute()
         nextParam = 0;
         paramArrayResume = false;
         paramDataAnnounced = false;
+        executedDirect = false;
         answer = runExecution();
     } catch (MorvexLibrary::SQLException& exception) {
         postError("HY000", exception);

@@ -586,6 +586,43 @@ SQLRETURN OdbcStatement::completeDataAtExecution()
     return answer;
 }
 
+bool OdbcStatement::dataAtExecutionPending()
+{
+    if (nextParam == 0)
+        return false;
+    CBindColumn* binding = findBinding(listBindIn, nextParam);
+    return binding && binding->appRecord && binding->appRecord->dataAtExecution;
+}
+
+void OdbcStatement::cancelDataAtExecution()
+{
+    // Nothing of the sequence has reached the server but the rows of an array that ran before
+    // and the blobs of parameters already sent, which the server drops with their transaction.
+    for (CBindColumn* binding = listBindIn->GetHeadPosition(); binding;
+         binding = listBindIn->GetNext()) {
+        DescRecord* app = binding->appRecord;
+        if (app) {
+            app->dataAtExecution = false;
+            app->startedTransfer = false;
+            app->dataOffset = 0;
+            // The pieces collected for a blob or an array.
+            if (app->dataBlobPtr) {
+                app->dataBlobPtr->release();
+                app->dataBlobPtr = nullptr;
+            }
+        }
+        if (binding->implRecord)
+            binding->implRecord->dataOffset = 0;
+    }
+    nextParam = 0;
+    paramDataAnnounced = false;
+    paramDataNull = false;
+    paramArrayResume = false;
+    // SQLExecDirect leaves nothing prepared behind; SQLExecute leaves the statement prepared.
+    if (executedDirect)
+        releaseStatement();
+}
+
 SQLRETURN OdbcStatement::transferDataToBlobParam(DescRecord* app, DescRecord* impl)
 {
     app->endBlobDataTransfer();

@@ -3,8 +3,8 @@
 // as the server does. Parameters of every type (numbers, scaled numbers, text in the connection's
 // character set, wide text with characters outside the Basic Multilingual Plane, dates, times,
 // timestamps, booleans, one-byte integers, text and binary blobs) are checked byte for byte in
-// the library's record of the execution; then arrays, data at execution, the older binding
-// functions and a procedure's output values.
+// the library's record of the execution; then arrays, data at execution and its cancelling,
+// the older binding functions and a procedure's output values.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "tests/support/EndToEndSupport.h"
-#include "tests/testclient/TestClientParams.h"
 
 using endtoend::client;
 using endtoend::sqlText;
@@ -41,7 +40,6 @@ class EndToEndParametersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testclient::strictParameters(client(), true);
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env));
         ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
                                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
@@ -367,6 +365,74 @@ TEST_F(EndToEndParametersTest, DataAtExecutionThroughTheDriverManager)
     EXPECT_EQ("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80", sent(1).data);
     EXPECT_EQ(data, blob(sent(2)));
     EXPECT_EQ(SQL_LEN_DATA_AT_EXEC(0), textCell);
+}
+
+// SQLCancel between the calls of a data-at-execution sequence ends it. The driver manager then
+// answers SQLParamData and SQLPutData with "HY010" itself; the driver has dropped the pieces, a
+// prepared statement runs again, and a text given to SQLExecDirect has its server statement
+// freed, so that SQLExecute finds nothing prepared.
+TEST_F(EndToEndParametersTest, CancelEndsADataAtExecutionSequence)
+{
+    const char* text = "insert into docs values (?, ?)";
+    script(text, {described(449, 0, 4, 400), described(521, 0, 0, 8)});
+    SQLLEN textCell = SQL_DATA_AT_EXEC, blobCell = SQL_LEN_DATA_AT_EXEC(0);
+    int textToken = 1, blobToken = 2;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 100,
+                                            0, &textToken, 0, &textCell));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                            SQL_LONGVARBINARY, 0, 0, &blobToken, 0, &blobCell));
+    // Names and sends both parameters, one piece each.
+    auto sendBoth = [&](const std::string& first, const std::string& second) {
+        SQLPOINTER token = nullptr;
+        EXPECT_EQ(SQL_NEED_DATA, SQLParamData(stmt, &token)) << stmtStates();
+        EXPECT_EQ(static_cast<SQLPOINTER>(&textToken), token);
+        EXPECT_EQ(SQL_SUCCESS, SQLPutData(stmt, const_cast<char*>(first.data()),
+                                          static_cast<SQLLEN>(first.size())));
+        EXPECT_EQ(SQL_NEED_DATA, SQLParamData(stmt, &token));
+        EXPECT_EQ(static_cast<SQLPOINTER>(&blobToken), token);
+        EXPECT_EQ(SQL_SUCCESS, SQLPutData(stmt, const_cast<char*>(second.data()),
+                                          static_cast<SQLLEN>(second.size())));
+    };
+    auto outOfSequence = [&] {
+        SQLPOINTER token = nullptr;
+        EXPECT_EQ(SQL_ERROR, SQLParamData(stmt, &token));
+        EXPECT_EQ("HY010", stmtStates());
+        EXPECT_EQ(SQL_ERROR, SQLPutData(stmt, const_cast<char*>("x"), 1));
+        EXPECT_EQ("HY010", stmtStates());
+    };
+    const std::string pieces(50000, 'p');
+
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(stmt, sqlText(text), SQL_NTS));
+    ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt)) << stmtStates();
+    sendBoth("old", pieces);
+    ASSERT_EQ(SQL_SUCCESS, SQLCancel(stmt)) << stmtStates();
+    outOfSequence();
+    EXPECT_EQ(0, client().tc_call_count("isc_dsql_execute2"));
+    EXPECT_EQ(0, client().tc_call_count("isc_create_blob2"));
+    EXPECT_EQ(0, client().tc_call_count("isc_dsql_free_statement"));
+
+    ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt)) << stmtStates();
+    sendBoth("new", "blob");
+    SQLPOINTER token = nullptr;
+    ASSERT_EQ(SQL_SUCCESS, SQLParamData(stmt, &token)) << stmtStates();
+    ASSERT_EQ(1, client().tc_call_count("isc_dsql_execute2"));
+    EXPECT_EQ("new", sent(0).data);
+    EXPECT_EQ("blob", blob(sent(1)));
+
+    // The same through SQLExecDirect, cancelled before any data was asked for.
+    ASSERT_EQ(SQL_NEED_DATA, SQLExecDirect(stmt, sqlText(text), SQL_NTS)) << stmtStates();
+    int frees = client().tc_call_count("isc_dsql_free_statement");
+    ASSERT_EQ(SQL_SUCCESS, SQLCancel(stmt)) << stmtStates();
+    EXPECT_EQ(frees + 1, client().tc_call_count("isc_dsql_free_statement"));
+    outOfSequence();
+    EXPECT_EQ(SQL_ERROR, SQLExecute(stmt));
+    EXPECT_EQ("HY010", stmtStates());
+    ASSERT_EQ(SQL_NEED_DATA, SQLExecDirect(stmt, sqlText(text), SQL_NTS)) << stmtStates();
+    sendBoth("direct", "again");
+    ASSERT_EQ(SQL_SUCCESS, SQLParamData(stmt, &token)) << stmtStates();
+    ASSERT_EQ(2, client().tc_call_count("isc_dsql_execute2"));
+    EXPECT_EQ("direct", sent(0).data);
+    EXPECT_EQ("again", blob(sent(1)));
 }
 
 TEST_F(EndToEndParametersTest, OlderBindingFunctionsAndProcedureOutputs)

@@ -282,7 +282,7 @@ struct State {
     uint32_t nextBlobId = 1;
     ServiceStore services;
     bool logging = true;          // off: calls are answered but not recorded
-    bool strictParameters = false;  // executions convert their parameters (TestClientParams.h)
+    bool strictParameters = true;  // executions convert their parameters (TestClientParams.h)
 
     void reset();
 };

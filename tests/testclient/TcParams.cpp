@@ -196,6 +196,9 @@ bool convertValue(State& st, const XSQLVAR& var, const Column& column, Vector& e
         if (described == ISC_SQL_BLOB) return true;  // the server stores the text as a blob
     }
     if (isIdType(given) && given == described) {
+        // An array id names an array of the array store, which the execution checks when it
+        // stores the row.
+        if (given == ISC_SQL_ARRAY) return true;
         ISC_QUAD id;
         memcpy(&id, var.sqldata, sizeof id);
         if ((id.gds_quad_high || id.gds_quad_low) && !st.blobStore.count(blobKey(id))) {

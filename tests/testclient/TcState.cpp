@@ -35,7 +35,7 @@ void State::reset() {
     services = ServiceStore();
     resetArrayStore();
     logging = true;
-    strictParameters = false;
+    strictParameters = true;
 }
 
 const char* intern(const std::string& text) {

@@ -90,7 +90,7 @@ std::vector<FieldCase> everyKindOfField()
          {"-1", "BLOB SUB_TYPE TEXT", "2147483647", "2147483647", N, N, "1", N, N, "-1", N,
           N, "YES"}},
         {"PHOTO", 261, 0, NUL, NUL, 0, 8, NUL, NUL, NUL, NUL, NUL, 0,
-         {"-4", "BLOB SUB_TYPE BLR", "2147483647", "2147483647", N, N, "1", N, N, "-4", N,
+         {"-4", "BLOB SUB_TYPE 0", "2147483647", "2147483647", N, N, "1", N, N, "-4", N,
           N, "YES"}},
         {"RATIO", 10, 0, NUL, NUL, 0, 4, NUL, NUL, NUL, NUL, NUL, 0,
          {"7", "FLOAT", "24", "4", N, "2", "1", N, N, "7", N, N, "YES"}},
@@ -745,6 +745,25 @@ TEST_F(SpecialColumnsTest, SegmentTypesAreMappedForBothOdbcVersions)
         const std::vector<SegmentCase>& expected = version == 2 ? odbc2 : odbc3;
         expectRows(storedRows(set.get()), expectedSegments(expected, expected.size()));
     }
+}
+
+TEST_F(SpecialColumnsTest, RowVersionColumnsAreDescribedWithoutRows)
+{
+    const std::string sql = std::string(specialColumnsBody) +
+                            "\t\tand  rfr.rdb$relation_name = 'ITEMS'\n" + specialColumnsOrder;
+    const std::vector<SegmentCase> segments = {
+        {"ID", 8, 0, 4, 0, NUL, "PRIMARY KEY", 1, {"4", "INTEGER", "10", "4", "0"}},
+    };
+    scriptSegments(sql, segments);
+    int mark = logMark();
+    CatalogHolder set(metaData()->getVersionColumns(nullptr, nullptr, "ITEMS"));
+    EXPECT_EQ(lastPreparedSql(), sql);
+    EXPECT_EQ(set->getColumnCount(), 8);
+    EXPECT_EQ(set->getCountRowsStaticCursor(), 0);
+    EXPECT_TRUE(storedRows(set.get()).empty());
+    // The unique index's segments are not read; the query's transaction is over.
+    EXPECT_EQ(calls("isc_dsql_fetch"), 0);
+    expectOwnTransactionCommitted(mark);
 }
 
 // A key column is the same type of the same size in the special-column catalog as in the

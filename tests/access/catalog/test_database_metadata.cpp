@@ -453,7 +453,6 @@ TEST_F(MetaDataTest, OperationsNotOfferedThrowNotYetImplemented)
         {"getURL", [&] { m->getURL(); }},
         {"getUserRoles", [&] { m->getUserRoles("bob"); }},
         {"getUsers", [&] { m->getUsers("", "%"); }},
-        {"getVersionColumns", [&] { m->getVersionColumns("", "", "T"); }},
         {"supportsResultSetConcurrency", [&] { m->supportsResultSetConcurrency(1003, 1007); }},
     };
     for (auto& operation : operations) {

@@ -73,7 +73,7 @@ TEST_F(PreparedTest, EveryValueKindReachesEveryParameterTypeAsItsBytes)
          {0xfd, 0xff}, false, ""},
         {"byte", param(501, 0, 0, 2), [](auto* s, int n) { s->setByte(n, '\xff'); }, 500, 2,
          {0xff, 0xff}, false, ""},
-        {"boolean into BOOLEAN", param(32765, 0, 0, 1), [](auto* s, int n) { s->setBoolean(n, true); },
+        {"boolean into SMALLINT", param(501, 0, 0, 2), [](auto* s, int n) { s->setBoolean(n, true); },
          500, 2, {0x01, 0x00}, false, ""},
         {"int", param(496, 0, 0, 4), [](auto* s, int n) { s->setInt(n, 1); }, 496, 4,
          {1, 0, 0, 0}, false, ""},
@@ -218,11 +218,13 @@ TEST_F(PreparedTest, KindsThatATypeCannotTakeAreRefused)
 }
 
 // A text longer than a 16-bit sqllen can describe is refused, not sent with a wrapped length;
-// the same text into a BLOB parameter goes out in segments that isc_put_segment can take.
+// the same text into a BLOB parameter goes out in segments that isc_put_segment can take. The
+// longest text that can go out fills the VARCHAR(32765) and has two trailing blanks, which the
+// server drops.
 TEST_F(PreparedTest, TextLongerThanASixteenBitLengthIsRefusedButFitsABlob)
 {
     IscPreparedStatement* insert = oneParam(param(449, 0, 0, 32765));
-    std::string longest(32767, 'x');
+    std::string longest = std::string(32765, 'x') + "  ";
     insert->setString(1, longest.c_str());
     insert->execute();
     EXPECT_EQ(sentParam(0).var.sqllen, 32767);

@@ -273,45 +273,48 @@ struct TypeCase {
     const char* typeName;
     int precision;
     int displaySize;
+    int octetLength;
     int scale;
     int radix;
 };
 
 TEST(SqldaColumnInfo, AnswersFromTheDescribedAttributes)
 {
+    const int maxLength = 2147483647;
     const TypeCase cases[] = {
-        {column(453, 0, 1, 1), -6, -6, "TINYINT", 3, 4, 0, 0},
-        {column(453, 0, 4, 120), -8, -8, "CHAR", 30, 30, 0, 0},
-        {column(453, 0, 4, 122), 1, 1, "CHAR", 122, 122, 0, 0},
-        {column(453, 0, 3, 30), -8, -8, "CHAR", 10, 10, 0, 0},
-        {column(453, 0, 0, 5), 1, 1, "CHAR", 5, 5, 0, 0},
-        {column(449, 0, 4, 80), -9, -9, "VARCHAR", 20, 20, 0, 0},
-        {column(449, 0, 0, 10), 12, 12, "VARCHAR", 10, 10, 0, 0},
+        {column(453, 0, 1, 1), -6, -6, "TINYINT", 3, 4, 1, 0, 0},
+        {column(453, 0, 4, 120), -8, -8, "CHAR", 30, 30, 120, 0, 0},
+        {column(453, 0, 4, 122), 1, 1, "CHAR", 122, 122, 122, 0, 0},
+        {column(453, 0, 3, 30), -8, -8, "CHAR", 10, 10, 30, 0, 0},
+        {column(453, 0, 0, 5), 1, 1, "CHAR", 5, 5, 5, 0, 0},
+        {column(449, 0, 4, 80), -9, -9, "VARCHAR", 20, 20, 80, 0, 0},
+        {column(449, 0, 0, 10), 12, 12, "VARCHAR", 10, 10, 10, 0, 0},
         // A collation in the sub-type's high byte: still UTF8 text of 20 characters.
-        {column(449, 0, 0x104, 80), -9, -9, "VARCHAR", 20, 20, 0, 0},
-        {column(453, 0, 0x304, 20), -8, -8, "CHAR", 5, 5, 0, 0},
-        {column(501, 0, 0, 2), 5, 5, "SMALLINT", 5, 6, 0, 10},
-        {column(501, -2, 1, 2), 2, 5, "NUMERIC", 4, 6, -2, 10},
-        {column(497, 0, 0, 4), 4, 4, "INTEGER", 10, 11, 0, 10},
-        {column(497, -2, 1, 4), 2, 4, "NUMERIC", 9, 11, -2, 10},
-        {column(497, -2, 0, 4), 2, 4, "NUMERIC", 9, 11, -2, 10},
-        {column(497, -2, 2, 4), 3, 4, "DECIMAL", 9, 11, -2, 10},
-        {column(581, 0, 0, 8), -5, -5, "BIGINT", 18, 19, 0, 10},
-        {column(581, -4, 1, 8), 2, -5, "NUMERIC", 18, 20, -4, 10},
-        {column(581, -3, 2, 8), 3, -5, "DECIMAL", 18, 20, -3, 10},
-        {column(483, 0, 0, 4), 7, 7, "FLOAT", 24, 28, 0, 2},
-        {column(481, 0, 0, 8), 8, 8, "DOUBLE PRECISION", 53, 57, 0, 2},
-        {column(481, -2, 1, 8), 2, 8, "NUMERIC", 15, 17, -2, 2},
-        {column(531, 0, 0, 8), 0, 0, "DOUBLE PRECISION", 53, 57, 0, 2},
-        {column(551, 0, 0, 8), -5, -5, "BIGINT", 18, 19, 0, 10},
-        {column(511, 0, 0, 8), 93, 93, "TIMESTAMP", 24, 24, -4, 0},
-        {column(561, 0, 0, 4), 92, 92, "TIME", 13, 13, -4, 0},
-        {column(571, 0, 0, 4), 91, 91, "DATE", 10, 10, 0, 0},
-        {column(32765, 0, 0, 1), -7, -7, "BOOLEAN", 1, 1, 0, 0},
+        {column(449, 0, 0x104, 80), -9, -9, "VARCHAR", 20, 20, 80, 0, 0},
+        {column(453, 0, 0x304, 20), -8, -8, "CHAR", 5, 5, 20, 0, 0},
+        {column(501, 0, 0, 2), 5, 5, "SMALLINT", 5, 6, 6, 0, 10},
+        {column(501, -2, 1, 2), 2, 5, "NUMERIC", 4, 6, 6, -2, 10},
+        {column(497, 0, 0, 4), 4, 4, "INTEGER", 10, 11, 11, 0, 10},
+        {column(497, -2, 1, 4), 2, 4, "NUMERIC", 9, 11, 11, -2, 10},
+        {column(497, -2, 0, 4), 2, 4, "NUMERIC", 9, 11, 11, -2, 10},
+        {column(497, -2, 2, 4), 3, 4, "DECIMAL", 9, 11, 11, -2, 10},
+        // BIGINT's display size holds "-9223372036854775808".
+        {column(581, 0, 0, 8), -5, -5, "BIGINT", 18, 20, 20, 0, 10},
+        {column(581, -4, 1, 8), 2, -5, "NUMERIC", 18, 20, 20, -4, 10},
+        {column(581, -3, 2, 8), 3, -5, "DECIMAL", 18, 20, 20, -3, 10},
+        {column(483, 0, 0, 4), 7, 7, "FLOAT", 24, 28, 28, 0, 2},
+        {column(481, 0, 0, 8), 8, 8, "DOUBLE PRECISION", 53, 57, 57, 0, 2},
+        {column(481, -2, 1, 8), 2, 8, "NUMERIC", 15, 17, 17, -2, 2},
+        {column(531, 0, 0, 8), 0, 0, "DOUBLE PRECISION", 53, 57, 57, 0, 2},
+        {column(551, 0, 0, 8), -5, -5, "BIGINT", 18, 20, 20, 0, 10},
+        {column(511, 0, 0, 8), 93, 93, "TIMESTAMP", 24, 24, 24, -4, 0},
+        {column(561, 0, 0, 4), 92, 92, "TIME", 13, 13, 13, -4, 0},
+        {column(571, 0, 0, 4), 91, 91, "DATE", 10, 10, 10, 0, 0},
+        {column(32765, 0, 0, 1), -7, -7, "BOOLEAN", 1, 1, 1, 0, 0},
         // A text blob's sqlscale is its character set, not a scale.
-        {column(521, 4, 1, 8), -1, -1, "BLOB SUB_TYPE TEXT", 2147483647, 2147483647, 0, 0},
-        {column(521, 0, 0, 8), -4, -4, "BLOB SUB_TYPE 0", 2147483647, 2147483647, 0, 0},
-        {column(541, 0, 0, 8), 12, 12, "ARRAY", 0, 0, 0, 0},
+        {column(521, 4, 1, 8), -1, -1, "BLOB SUB_TYPE TEXT", maxLength, maxLength, maxLength, 0, 0},
+        {column(521, 0, 0, 8), -4, -4, "BLOB SUB_TYPE 0", maxLength, maxLength, maxLength, 0, 0},
+        {column(541, 0, 0, 8), 12, 12, "ARRAY", 0, 0, 0, 0, 0},
     };
     std::vector<TcColumn> columns;
     for (const TypeCase& c : cases)
@@ -332,6 +335,7 @@ TEST(SqldaColumnInfo, AnswersFromTheDescribedAttributes)
         EXPECT_STREQ(sqlda.getColumnTypeName(n), c.typeName);
         EXPECT_EQ(sqlda.getPrecision(n), c.precision);
         EXPECT_EQ(sqlda.getColumnDisplaySize(n), c.displaySize);
+        EXPECT_EQ(sqlda.getOctetLength(n), c.octetLength);
         EXPECT_EQ(sqlda.getScale(n), c.scale);
         EXPECT_EQ(sqlda.getNumPrecRadix(n), c.radix);
         EXPECT_EQ(sqlda.isNullable(n), (c.column.sqltype & 1) != 0);

@@ -45,8 +45,8 @@ public:
     SQLRETURN (*getFunctions)(SQLHDBC, SQLUSMALLINT, SQLUSMALLINT*) = nullptr;
 };
 
-// The identifiers the driver lists, as ranges; SQLGetStmtOption (46), SQLSetStmtOption (51),
-// SQLParamOptions (64) and SQLBindParam (1002) are not among them.
+// The identifiers the driver lists, as ranges: every ANSI function it has, the ODBC 2 statement
+// options (46, 51), SQLParamOptions (64) and SQLBindParam (1002) among them.
 std::set<int> listedFunctions()
 {
     std::set<int> ids;
@@ -55,12 +55,8 @@ std::set<int> listedFunctions()
             ids.insert(id);
     };
     range(1, 24);
-    range(40, 45);
-    range(47, 50);
-    range(52, 63);
-    range(65, 72);
-    range(1001, 1001);
-    range(1003, 1012);
+    range(40, 72);
+    range(1001, 1012);
     range(1014, 1014);
     range(1016, 1021);
     return ids;
@@ -170,16 +166,17 @@ TEST_F(GetFunctionsTest, OnlyListedFunctionsThatTheLibraryExportsAreSupported)
 
 TEST_F(GetFunctionsTest, TheEdgeCasesNeedNoServer)
 {
-    // Exported and listed: supported. The statement-option functions and SQLBindParam are never
-    // reported, exported or not; identifiers beyond the bitmap neither.
+    // Exported and listed: supported, the statement-option functions and SQLBindParam too (a
+    // driver manager then calls them rather than a substitute); identifiers beyond the bitmap
+    // never.
     struct Case {
         SQLUSMALLINT id;
         bool exportedAndListed;
     } cases[] = {
         {SQL_API_SQLALLOCHANDLE, true},  {SQL_API_SQLGETINFO, true},
-        {SQL_API_SQLDRIVERCONNECT, true}, {SQL_API_SQLGETSTMTOPTION, false},
-        {SQL_API_SQLSETSTMTOPTION, false}, {SQL_API_SQLPARAMOPTIONS, false},
-        {SQL_API_SQLBINDPARAM, false},   {3999, false},
+        {SQL_API_SQLDRIVERCONNECT, true}, {SQL_API_SQLGETSTMTOPTION, true},
+        {SQL_API_SQLSETSTMTOPTION, true}, {SQL_API_SQLPARAMOPTIONS, true},
+        {SQL_API_SQLBINDPARAM, true},    {3999, false},
         {4000, false},                   {65535, false},
     };
     for (const Case& c : cases) {

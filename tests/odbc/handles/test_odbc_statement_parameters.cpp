@@ -2,8 +2,8 @@
 // server does): binding refusals and defaults, the count and marker checks, NULLs, arrays of
 // every fixed-size C type column-wise (whatever BufferLength says) and row-wise at bind
 // offsets, rows that fail with the others still run, ignored rows, data at execution for a
-// varchar and a 200,000-byte blob in pieces, alone and within an array, and the output values
-// of a procedure call.
+// varchar and a 200,000-byte blob in pieces, alone and within an array, SQLCancel during a
+// data-at-execution sequence, and the output values of a procedure call.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "odbc/handles/OdbcError.h"
 #include "tests/support/OdbcHandleTestSupport.h"
 #include "tests/support/ParamTestSupport.h"
-#include "tests/testclient/TestClientParams.h"
 
 using namespace handletest;
 using paramtest::param;
@@ -55,12 +54,6 @@ std::vector<Diagnostic> diagnostics(OdbcObject& handle)
 
 class StatementParameters : public OdbcHandleTest {
 protected:
-    void SetUp() override
-    {
-        OdbcHandleTest::SetUp();
-        testclient::strictParameters(client(), true);
-    }
-
     OdbcStatement* prepared(const char* text, const std::vector<TcColumn>& params, int type = 2)
     {
         int script = scriptParams(text, params, type);
@@ -302,8 +295,7 @@ TEST_F(StatementParameters, ArraysOfEveryFixedSizeTypeSendEveryRow)
         for (Layout layout : layouts) {
             SCOPED_TRACE(std::string(type.name) + " layout " + std::to_string(static_cast<int>(layout)));
             client().tc_reset();
-            testclient::strictParameters(client(), true);
-            delete env->connections;
+                delete env->connections;
             connection = openConnection();
             OdbcStatement* insert = prepared("insert into arrays values (?)", {type.server});
 
@@ -617,6 +609,157 @@ TEST_F(StatementParameters, DataAtExecutionWithinAnArraySendsEachRowOnce)
     ASSERT_EQ(SQL_NEED_DATA, insert->sqlExecute());
     ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
     EXPECT_EQ(static_cast<SQLPOINTER>(texts[0]), value);
+}
+
+// --- cancelling data at execution ---
+
+// SQLCancel at each point of a sequence ends it: nothing reaches the server, the pieces sent
+// are dropped, SQLParamData and SQLPutData are out of sequence, and the prepared statement
+// runs again from its first parameter.
+TEST_F(StatementParameters, CancelEndsADataAtExecutionSequence)
+{
+    enum class Point { AfterExecute, AfterParamData, AfterPiece, AtSecondParameter };
+    const Point points[] = {Point::AfterExecute, Point::AfterParamData, Point::AfterPiece,
+                            Point::AtSecondParameter};
+    for (Point point : points) {
+        SCOPED_TRACE(static_cast<int>(point));
+        client().tc_reset();
+        delete env->connections;
+        connection = openConnection();
+        OdbcStatement* insert = prepared("insert into t values (?, ?)",
+                                         {param(449, 0, 0, 20), param(449, 0, 0, 20)});
+        char tokens[2][8] = {"first", "second"};
+        SQLLEN cells[2] = {SQL_DATA_AT_EXEC, SQL_LEN_DATA_AT_EXEC(4)};
+        ASSERT_EQ(SQL_SUCCESS, bind(insert, 1, SQL_C_CHAR, SQL_VARCHAR, tokens[0], 8, &cells[0]));
+        ASSERT_EQ(SQL_SUCCESS, bind(insert, 2, SQL_C_CHAR, SQL_VARCHAR, tokens[1], 8, &cells[1]));
+
+        ASSERT_EQ(SQL_NEED_DATA, insert->sqlExecute());
+        SQLPOINTER value = nullptr;
+        if (point != Point::AfterExecute) {
+            ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+        }
+        if (point == Point::AfterPiece || point == Point::AtSecondParameter) {
+            ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>("old"), 3));
+        }
+        if (point == Point::AtSecondParameter) {
+            ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+            ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>("older"), 5));
+        }
+        EXPECT_EQ(SQL_SUCCESS, insert->sqlCancel());
+        EXPECT_EQ(SQL_ERROR, insert->sqlParamData(&value));
+        EXPECT_EQ(States{"HY010"}, states(*insert));
+        EXPECT_EQ(SQL_ERROR, insert->sqlPutData(const_cast<char*>("x"), 1));
+        EXPECT_EQ("HY010", states(*insert).back());
+        EXPECT_EQ(0, executions());
+
+        // Still prepared: the next execution asks for the first parameter again and sends
+        // only what it is given.
+        ASSERT_EQ(SQL_NEED_DATA, insert->sqlExecute());
+        ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+        EXPECT_EQ(static_cast<SQLPOINTER>(tokens[0]), value);
+        ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>("new"), 3));
+        ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+        EXPECT_EQ(static_cast<SQLPOINTER>(tokens[1]), value);
+        ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>("two"), 3));
+        ASSERT_EQ(SQL_SUCCESS, insert->sqlParamData(&value)) << firstMessage(*insert);
+        ASSERT_EQ(1, executions());
+        EXPECT_EQ("new", sentBytes(sentParam(0)));
+        EXPECT_EQ("two", sentBytes(sentParam(1)));
+        // A fetch is not cancelled by the cancelled sequence.
+        EXPECT_FALSE(insert->cancelRequested);
+    }
+}
+
+// The pieces of a blob are dropped with the sequence, and no server blob is made for them; a
+// blob parameter already sent stays a temporary blob of the transaction.
+TEST_F(StatementParameters, CancelDropsTheBlobPiecesCollected)
+{
+    OdbcStatement* insert = prepared("insert into blobs values (?, ?)",
+                                     {param(521, 0, 0, 8), param(521, 0, 0, 8)});
+    SQLLEN cells[2] = {SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC};
+    char tokens[2][4] = {"b1", "b2"};
+    ASSERT_EQ(SQL_SUCCESS, bind(insert, 1, SQL_C_BINARY, SQL_LONGVARBINARY, tokens[0], 0, &cells[0]));
+    ASSERT_EQ(SQL_SUCCESS, bind(insert, 2, SQL_C_BINARY, SQL_LONGVARBINARY, tokens[1], 0, &cells[1]));
+    const std::string data = pattern(40000);
+    ASSERT_EQ(SQL_NEED_DATA, insert->sqlExecute());
+    SQLPOINTER value = nullptr;
+    ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+    ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>("sent"), 4));
+    ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+    ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>(data.data()), 40000));
+    ASSERT_EQ(1, calls("isc_create_blob2"));
+
+    EXPECT_EQ(SQL_SUCCESS, insert->sqlCancel());
+    EXPECT_EQ(1, calls("isc_create_blob2"));
+    EXPECT_EQ(0, executions());
+    for (int number : {1, 2})
+        EXPECT_EQ(nullptr, insert->apd->getDescRecord(number)->dataBlobPtr) << number;
+
+    ASSERT_EQ(SQL_NEED_DATA, insert->sqlExecute());
+    ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+    ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>("one"), 3));
+    ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+    ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>("two"), 3));
+    ASSERT_EQ(SQL_SUCCESS, insert->sqlParamData(&value)) << firstMessage(*insert);
+    ASSERT_EQ(1, executions());
+    EXPECT_EQ("one", sentParam(0).blob());
+    EXPECT_EQ("two", sentParam(1).blob());
+}
+
+// After SQLExecDirect the statement goes back to having nothing prepared; within an array the
+// rows already run stay run, and the next execution starts again at row 0.
+TEST_F(StatementParameters, CancelReturnsTheStatementToItsStateBeforeTheExecution)
+{
+    const char* text = "insert into t values (?)";
+    int script = scriptParams(text, {param(449, 0, 0, 20)}, 2);
+    client().tc_sql_counts(script, 1, 0, 0, 0);
+    OdbcStatement* direct = statement();
+    char token[8] = "token";
+    SQLLEN cell = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(SQL_SUCCESS, bind(direct, 1, SQL_C_CHAR, SQL_VARCHAR, token, 8, &cell));
+    ASSERT_EQ(SQL_NEED_DATA, direct->sqlExecDirect(sql(text), SQL_NTS));
+    EXPECT_EQ(SQL_SUCCESS, direct->sqlCancel());
+    EXPECT_EQ(SQL_ERROR, direct->sqlExecute());
+    EXPECT_EQ(States{"HY010"}, states(*direct));
+    SQLPOINTER value = nullptr;
+    EXPECT_EQ(SQL_ERROR, direct->sqlParamData(&value));
+    EXPECT_EQ(0, executions());
+    // The bindings stay: the text given again runs with them.
+    ASSERT_EQ(SQL_NEED_DATA, direct->sqlExecDirect(sql(text), SQL_NTS));
+    ASSERT_EQ(SQL_NEED_DATA, direct->sqlParamData(&value));
+    ASSERT_EQ(SQL_SUCCESS, direct->sqlPutData(const_cast<char*>("direct"), SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, direct->sqlParamData(&value));
+    EXPECT_EQ("direct", sentBytes(sentParam(0)));
+
+    OdbcStatement* insert = prepared("insert into t values (?, ?)",
+                                     {param(497, 0, 0, 4), param(449, 0, 0, 20)});
+    constexpr int rows = 3;
+    SQLINTEGER ids[rows] = {1, 2, 3};
+    SQLLEN idCells[rows] = {0, 0, 0};
+    char texts[rows][8] = {"t0", "one", "t2"};
+    SQLLEN textCells[rows] = {SQL_NTS, SQL_DATA_AT_EXEC, SQL_NTS};
+    ASSERT_EQ(SQL_SUCCESS, bind(insert, 1, SQL_C_SLONG, SQL_INTEGER, ids, 0, idCells));
+    ASSERT_EQ(SQL_SUCCESS, bind(insert, 2, SQL_C_CHAR, SQL_VARCHAR, texts, 8, textCells));
+    SQLULEN processed = 0;
+    SQLUSMALLINT status[rows] = {9, 9, 9};
+    arrayOf(insert, rows, &processed, status);
+    ASSERT_EQ(SQL_NEED_DATA, insert->sqlExecute());
+    ASSERT_EQ(2, executions());  // row 0 ran, row 1 waits
+    ASSERT_EQ(SQL_NEED_DATA, insert->sqlParamData(&value));
+    ASSERT_EQ(SQL_SUCCESS, insert->sqlPutData(const_cast<char*>("half"), 4));
+    EXPECT_EQ(SQL_SUCCESS, insert->sqlCancel());
+    EXPECT_EQ(SQL_ERROR, insert->sqlParamData(&value));
+    EXPECT_EQ(2, executions());
+    EXPECT_EQ(2u, processed);
+
+    textCells[1] = SQL_NTS;
+    ASSERT_EQ(SQL_SUCCESS, insert->sqlExecute()) << firstMessage(*insert);
+    ASSERT_EQ(5, executions());
+    for (int r = 0; r < rows; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(texts[r], sentBytes(sentParam(1, r + 3)));
+        EXPECT_EQ(SQL_PARAM_SUCCESS, status[r]);
+    }
 }
 
 // --- procedure output values ---

@@ -1,5 +1,5 @@
-// The test client library converts input parameters at execution as the server does, once
-// asked to: the recorded answers for parameters sent as another type than described.
+// The test client library converts input parameters at execution as the server does (unless a
+// test turns it off): the recorded answers for parameters sent as another type than described.
 #include "tests/support/TestClientFixture.h"
 #include "tests/testclient/TestClientParams.h"
 
@@ -13,7 +13,6 @@ protected:
     void SetUp() override {
         db_ = attach("/data/ref.db");
         tr_ = start(db_);
-        strictParameters(control(), true);
     }
 
     // Executes "insert into p values (?)" with one parameter described as `described` and
@@ -164,31 +163,42 @@ TEST_F(TestClientParams, ValuesOfTheDescribedTypeAndNulls) {
     EXPECT_EQ(send(described(521, 0, 0, 8), ISC_SQL_BLOB, 8, &stored)[1], 0);
 }
 
-TEST_F(TestClientParams, CheckingIsOffUntilAskedForAndAfterAReset) {
-    control().tc_reset();
-    db_ = attach("/data/ref.db");
-    tr_ = start(db_);
-    int script = control().tc_sql_script("insert into q values (?)", TC_MATCH_EXACT, 2);
-    TcColumn integer = described(497, 0, 0, 4);
-    control().tc_sql_add_param(script, &integer);
-    isc_stmt_handle stmt = 0;
-    ASSERT_EQ(0, isc().isc_dsql_allocate_statement(status_, &db_, &stmt));
-    ASSERT_EQ(0, isc().isc_dsql_prepare(status_, &tr_, &stmt, 0, "insert into q values (?)", 3, nullptr));
-    std::vector<char> area(XSQLDA_LENGTH(1));
-    XSQLDA* sqlda = reinterpret_cast<XSQLDA*>(area.data());
-    sqlda->version = SQLDA_VERSION1;
-    sqlda->sqln = sqlda->sqld = 1;
-    short indicator = 0;
-    char text[] = "abc";
-    sqlda->sqlvar[0].sqltype = ISC_SQL_TEXT | 1;
-    sqlda->sqlvar[0].sqllen = 3;
-    sqlda->sqlvar[0].sqldata = text;
-    sqlda->sqlvar[0].sqlind = &indicator;
-    EXPECT_EQ(0, isc().isc_dsql_execute(status_, &tr_, &stmt, 3, sqlda));
-    strictParameters(control(), true);
-    EXPECT_EQ(dsql, isc().isc_dsql_execute(status_, &tr_, &stmt, 3, sqlda));
-    indicator = -1;  // a NULL is never converted
-    EXPECT_EQ(0, isc().isc_dsql_execute(status_, &tr_, &stmt, 3, sqlda));
+TEST_F(TestClientParams, CheckingIsOnUnlessTurnedOffAndAgainAfterAReset) {
+    const std::vector<ISC_STATUS> refused{1, dsql, 1, sqlerr, 4, -303, 1, conversion};
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        if (reset) {
+            strictParameters(control(), false);
+            control().tc_reset();
+            db_ = attach("/data/ref.db");
+        }
+        tr_ = start(db_);
+        int script = control().tc_sql_script("insert into q values (?)", TC_MATCH_EXACT, 2);
+        TcColumn integer = described(497, 0, 0, 4);
+        control().tc_sql_add_param(script, &integer);
+        isc_stmt_handle stmt = 0;
+        ASSERT_EQ(0, isc().isc_dsql_allocate_statement(status_, &db_, &stmt));
+        ASSERT_EQ(0, isc().isc_dsql_prepare(status_, &tr_, &stmt, 0, "insert into q values (?)", 3, nullptr));
+        std::vector<char> area(XSQLDA_LENGTH(1));
+        XSQLDA* sqlda = reinterpret_cast<XSQLDA*>(area.data());
+        sqlda->version = SQLDA_VERSION1;
+        sqlda->sqln = sqlda->sqld = 1;
+        short indicator = 0;
+        char text[] = "abc";
+        sqlda->sqlvar[0].sqltype = ISC_SQL_TEXT | 1;
+        sqlda->sqlvar[0].sqllen = 3;
+        sqlda->sqlvar[0].sqldata = text;
+        sqlda->sqlvar[0].sqlind = &indicator;
+        // A real client library refuses text that is no integer from the start.
+        EXPECT_EQ(dsql, isc().isc_dsql_execute(status_, &tr_, &stmt, 3, sqlda));
+        EXPECT_EQ(refused, std::vector<ISC_STATUS>(status_, status_ + refused.size()));
+        strictParameters(control(), false);
+        EXPECT_EQ(0, isc().isc_dsql_execute(status_, &tr_, &stmt, 3, sqlda));
+        strictParameters(control(), true);
+        EXPECT_EQ(dsql, isc().isc_dsql_execute(status_, &tr_, &stmt, 3, sqlda));
+        indicator = -1;  // a NULL is never converted
+        EXPECT_EQ(0, isc().isc_dsql_execute(status_, &tr_, &stmt, 3, sqlda));
+    }
 }
 
 }  // namespace
