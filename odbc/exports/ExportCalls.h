@@ -2,27 +2,15 @@
 
 // The frames of the exported connection, statement and descriptor functions, shared by the ANSI
 // and the wide entry points: the body runs inside exportCall, under the guard of the handle's
-// connection, and a statement call counts as running on its statement for the time it takes.
+// connection (a statement call as statementCall runs it).
+
+#include <utility>
 
 #include "odbc/exports/ExportHandles.h"
+#include "odbc/exports/StatementCall.h"
 #include "odbc/handles/SafeThread.h"
 
 namespace TessaleoLibrary {
-
-// Counts the call as running on the statement for the time it takes (SQLCancel reads it).
-class ActiveCall {
-public:
-    explicit ActiveCall(OdbcStatement* statement) : statement(statement)
-    {
-        ++statement->activeCalls;
-    }
-    ~ActiveCall() { --statement->activeCalls; }
-    ActiveCall(const ActiveCall&) = delete;
-    ActiveCall& operator=(const ActiveCall&) = delete;
-
-private:
-    OdbcStatement* statement;
-};
 
 // Runs `call` on the connection under its guard.
 template <typename Call>
@@ -37,18 +25,11 @@ SQLRETURN onConnection(SQLHDBC handle, Call&& call)
     });
 }
 
-// Runs `call` on the statement under its connection's guard.
+// Runs `call` on the statement under its connection's guard, counted as running on it.
 template <typename Call>
 SQLRETURN onStatement(SQLHSTMT handle, Call&& call)
 {
-    if (!handle)
-        return SQL_INVALID_HANDLE;
-    OdbcStatement* statement = asStatement(handle);
-    return exportCall(statement, [&] {
-        ActiveCall active(statement);
-        SafeConnectThread guard(statement->connection);
-        return call(*statement);
-    });
+    return statementCall(handle, std::forward<Call>(call));
 }
 
 // Runs `call` on the descriptor under its connection's guard.

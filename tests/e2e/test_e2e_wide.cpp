@@ -75,7 +75,8 @@ TEST_F(WideUtf8Test, ConnectionStringRoundTripsAndIsCutOnlyByTheBuffer)
     // The server was asked for the database by its UTF-8 path.
     int attach = client().tc_find_call("isc_attach_database", 1);
     ASSERT_GE(attach, 0);
-    EXPECT_EQ("/data/Gr\xC3\xBC\xC3\x9F" "e \xE6\x95\xB0\xE6\x8D\xAE\xE5\xBA\x93 \xF0\x9F\x98\x80.db",
+    EXPECT_EQ("/data/Gr\xC3\xBC\xC3\x9F"
+              "e \xE6\x95\xB0\xE6\x8D\xAE\xE5\xBA\x93 \xF0\x9F\x98\x80.db",
               client().callString(attach, 0));
     ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(dbc));
 

@@ -24,7 +24,8 @@ namespace widetest {
 // Latin letters, CJK ideographs and U+1F600 (a surrogate pair): 13 units.
 const std::u16string mixedText = u"Grüße 数据库 \U0001F600!";
 // Its UTF-8 bytes.
-const std::string mixedUtf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x95\xB0\xE6\x8D\xAE\xE5\xBA\x93 \xF0\x9F\x98\x80!";
+const std::string mixedUtf8 =
+    "Gr\xC3\xBC\xC3\x9F" "e \xE6\x95\xB0\xE6\x8D\xAE\xE5\xBA\x93 \xF0\x9F\x98\x80!";
 
 constexpr SQLWCHAR fillUnit = 0xABAB;
 

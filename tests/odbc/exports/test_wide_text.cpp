@@ -110,17 +110,17 @@ TEST(WideArgumentTest, TextsConvertWholeOrTheCallIsRefused)
     }
 }
 
-TEST(WideArgumentTest, PlatformTextOfTheLatin1LocaleHoldsLatinLettersOnly)
+TEST(WideArgumentTest, PlatformTextIsUtf8WhateverTheProcessLocale)
 {
+    // A Latin-1 process locale changes nothing: the platform's text is UTF-8.
     widetest::ScopedLocale locale(widetest::latin1Locale);
     ASSERT_TRUE(locale.active()) << "the Latin-1 test locale is missing";
-    std::vector<SQLWCHAR> latin = wide(u"Grüße");
-    WideArgument accepted(platformConverters(), latin.data(), SQL_NTS);
+    std::vector<SQLWCHAR> text = wide(mixedText);
+    WideArgument accepted(platformConverters(), text.data(), SQL_NTS);
     ASSERT_EQ(nullptr, accepted.refusal());
-    EXPECT_EQ(std::string("Gr\xFC\xDF" "e"), reinterpret_cast<const char*>(accepted.text()));
-    // Cut at the first ideograph, the text would no longer be the one given.
-    std::vector<SQLWCHAR> ideographs = wide(u"Grüße 数据");
-    WideArgument refused(platformConverters(), ideographs.data(), SQL_NTS);
+    EXPECT_EQ(mixedUtf8, reinterpret_cast<const char*>(accepted.text()));
+    std::vector<SQLWCHAR> lone = {u'a', 0xDC00, 0};
+    WideArgument refused(platformConverters(), lone.data(), SQL_NTS);
     ASSERT_NE(nullptr, refused.refusal());
     EXPECT_STREQ("22018", refused.refusal());
 }
