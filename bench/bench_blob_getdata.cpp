@@ -9,21 +9,18 @@
 // libDuroDe.so in the build directory; the test client library through DURODE_TEST_CLIENT,
 // else as tests/libtestclient.so in the build directory.
 
-#include <dlfcn.h>
-#include <sql.h>
-#include <sqlext.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
-#include "tests/testclient/TestClientControl.h"
+using bench::check;
+using bench::ClientCalls;
+using bench::clientCalls;
+using bench::DriverCalls;
+using bench::driverCalls;
+using bench::require;
 
 namespace {
 
@@ -33,44 +30,10 @@ constexpr SQLLEN pieceBytes = 64 * 1024;
 constexpr int storedSegment = 16384;
 const char blobSql[] = "select body from blob_bench";
 
-std::string buildDirectory()
-{
-    char exe[PATH_MAX] = {};
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string dir = length > 0 ? std::string(exe, static_cast<size_t>(length)) : ".";
-    return dir.substr(0, dir.find_last_of('/')) + "/..";
-}
-
-std::string clientLibrary()
-{
-    if (const char* path = getenv("DURODE_TEST_CLIENT"))
-        return path;
-    return buildDirectory() + "/tests/libtestclient.so";
-}
-
-std::string driverLibrary()
-{
-    if (const char* path = getenv("DURODE_DRIVER"))
-        return path;
-    return buildDirectory() + "/libDuroDe.so";
-}
-
-testclient::TestClient& testClient()
-{
-    static testclient::TestClient client(clientLibrary().c_str());
-    return client;
-}
-
-void succeed(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
-}
-
 // A 10 MB text blob in one row; its id.
 ISC_QUAD scriptBlob()
 {
-    testclient::TestClient& client = testClient();
+    testclient::TestClient& client = bench::control();
     client.tc_reset();
     client.tc_set_logging(0);
     std::string text(static_cast<size_t>(blobBytes), ' ');
@@ -83,84 +46,21 @@ ISC_QUAD scriptBlob()
     return id;
 }
 
-struct DriverCalls {
-    DriverCalls()
-    {
-        library = dlopen(driverLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            throw std::runtime_error(dlerror());
-        resolve(allocHandle, "SQLAllocHandle");
-        resolve(freeHandle, "SQLFreeHandle");
-        resolve(setEnvAttr, "SQLSetEnvAttr");
-        resolve(driverConnect, "SQLDriverConnect");
-        resolve(disconnect, "SQLDisconnect");
-        resolve(execDirect, "SQLExecDirect");
-        resolve(fetch, "SQLFetch");
-        resolve(getData, "SQLGetData");
-        resolve(closeCursor, "SQLCloseCursor");
-    }
-
-    template <typename F>
-    void resolve(F& function, const char* name)
-    {
-        function = reinterpret_cast<F>(dlsym(library, name));
-        if (!function)
-            throw std::runtime_error(std::string("missing ") + name);
-    }
-
-    void* library;
-    decltype(&::SQLAllocHandle) allocHandle;
-    decltype(&::SQLFreeHandle) freeHandle;
-    decltype(&::SQLSetEnvAttr) setEnvAttr;
-    decltype(&::SQLDriverConnect) driverConnect;
-    decltype(&::SQLDisconnect) disconnect;
-    decltype(&::SQLExecDirect) execDirect;
-    decltype(&::SQLFetch) fetch;
-    decltype(&::SQLGetData) getData;
-    decltype(&::SQLCloseCursor) closeCursor;
-};
-
-DriverCalls& calls()
-{
-    static DriverCalls instance;
-    return instance;
-}
-
 // SQLGetData of the blob column in 64 KB pieces, through the driver.
 class DriverReader {
 public:
-    DriverReader() : piece(static_cast<size_t>(pieceBytes))
+    DriverReader() : connection("/data/blob_bench.db"), stmt(connection.stmt),
+                     piece(static_cast<size_t>(pieceBytes))
     {
-        DriverCalls& d = calls();
-        succeed(SQL_SUCCEEDED(d.allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)), "env");
-        succeed(SQL_SUCCEEDED(d.setEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                                           reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)),
-                "version");
-        succeed(SQL_SUCCEEDED(d.allocHandle(SQL_HANDLE_DBC, env, &dbc)), "dbc");
-        std::string in = "DBNAME=/data/blob_bench.db;UID=SYSDBA;CLIENT=" + clientLibrary();
-        succeed(SQL_SUCCEEDED(d.driverConnect(
-                    dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())),
-                    SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)),
-                "connect");
-        succeed(SQL_SUCCEEDED(d.allocHandle(SQL_HANDLE_STMT, dbc, &stmt)), "stmt");
-    }
-    ~DriverReader()
-    {
-        DriverCalls& d = calls();
-        d.freeHandle(SQL_HANDLE_STMT, stmt);
-        d.disconnect(dbc);
-        d.freeHandle(SQL_HANDLE_DBC, dbc);
-        d.freeHandle(SQL_HANDLE_ENV, env);
     }
 
     // The bytes of the application's pieces.
     long long read(SQLSMALLINT cType)
     {
-        DriverCalls& d = calls();
-        succeed(SQL_SUCCEEDED(d.execDirect(
-                    stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(blobSql)), SQL_NTS)),
-                "execute");
-        succeed(SQL_SUCCEEDED(d.fetch(stmt)), "fetch");
+        DriverCalls& d = driverCalls();
+        check(d.execDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(blobSql)), SQL_NTS),
+              "execute");
+        check(d.fetch(stmt), "fetch");
         const SQLLEN unit = cType == SQL_C_WCHAR ? 2 : 1;
         long long delivered = 0;
         for (;;) {
@@ -168,7 +68,7 @@ public:
             SQLRETURN rc = d.getData(stmt, 1, cType, piece.data(), pieceBytes, &length);
             if (rc == SQL_NO_DATA)
                 break;
-            succeed(SQL_SUCCEEDED(rc), "SQLGetData");
+            check(rc, "SQLGetData");
             SQLLEN room = pieceBytes - unit;
             room -= room % unit;
             delivered += rc == SQL_SUCCESS ? length : room;
@@ -179,77 +79,53 @@ public:
     }
 
 private:
-    SQLHENV env = SQL_NULL_HANDLE;
-    SQLHDBC dbc = SQL_NULL_HANDLE;
-    SQLHSTMT stmt = SQL_NULL_HANDLE;
+    bench::OdbcConnection connection;
+    SQLHSTMT stmt;
     std::vector<char> piece;
 };
 
 // The same blob read with the client library's segment calls only.
 class BareReader {
 public:
-    explicit BareReader(const ISC_QUAD& id) : id(id), buffer(65535)
+    explicit BareReader(const ISC_QUAD& id)
+        : attachment("/data/blob_bench_bare.db"), id(id), buffer(65535)
     {
-        testclient::TestClient& client = testClient();
-        attach = client.entry<isc_attach_database_t>("isc_attach_database");
-        start = client.entry<isc_start_transaction_t>("isc_start_transaction");
-        open = client.entry<isc_open_blob2_t>("isc_open_blob2");
-        getSegment = client.entry<isc_get_segment_t>("isc_get_segment");
-        close = client.entry<isc_close_blob_t>("isc_close_blob");
-        commit = client.entry<isc_commit_transaction_t>("isc_commit_transaction");
-        detach = client.entry<isc_detach_database_t>("isc_detach_database");
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        const char path[] = "/data/blob_bench_bare.db";
-        succeed(!attach(status, sizeof(path) - 1, path, &database, 0, nullptr), "attach");
-        succeed(!start(status, &transaction, 1, &database, 0, nullptr), "start");
-    }
-    ~BareReader()
-    {
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        commit(status, &transaction);
-        detach(status, &database);
     }
 
     long long read()
     {
+        ClientCalls& c = clientCalls();
         ISC_STATUS status[ISC_STATUS_LENGTH] = {};
         isc_blob_handle blob = 0;
         ISC_QUAD blobId = id;
-        succeed(!open(status, &database, &transaction, &blob, &blobId, 0, nullptr), "open");
+        bench::checkIsc(c.openBlob(status, &attachment.database, &attachment.transaction, &blob,
+                                   &blobId, 0, nullptr),
+                        "open");
         long long total = 0;
         for (;;) {
             unsigned short received = 0;
-            ISC_STATUS result = getSegment(status, &blob, &received,
-                                           static_cast<unsigned short>(buffer.size()),
-                                           buffer.data());
+            ISC_STATUS result = c.getSegment(status, &blob, &received,
+                                             static_cast<unsigned short>(buffer.size()),
+                                             buffer.data());
             if (result == isc_segstr_eof)
                 break;
-            succeed(result == 0 || result == isc_segment, "get segment");
+            require(result == 0 || result == isc_segment, "get segment");
             total += received;
             benchmark::DoNotOptimize(buffer.data());
         }
-        close(status, &blob);
+        c.closeBlob(status, &blob);
         return total;
     }
 
 private:
+    bench::BareAttachment attachment;
     ISC_QUAD id;
     std::vector<char> buffer;
-    isc_db_handle database = 0;
-    isc_tr_handle transaction = 0;
-    isc_attach_database_t attach;
-    isc_start_transaction_t start;
-    isc_open_blob2_t open;
-    isc_get_segment_t getSegment;
-    isc_close_blob_t close;
-    isc_commit_transaction_t commit;
-    isc_detach_database_t detach;
 };
 
 // Each iteration: the driver's read, then the bare read, timed apart.
 void readBlob(benchmark::State& state, SQLSMALLINT cType)
 {
-    using Clock = std::chrono::steady_clock;
     double driverSeconds = 0;
     double bareSeconds = 0;
     long long blobRead = 0;
@@ -259,13 +135,11 @@ void readBlob(benchmark::State& state, SQLSMALLINT cType)
         DriverReader driver;
         BareReader bare(id);
         for (auto _ : state) {
-            Clock::time_point begin = Clock::now();
-            long long delivered = driver.read(cType);
-            Clock::time_point middle = Clock::now();
-            long long bytes = bare.read();
-            Clock::time_point end = Clock::now();
-            driverSeconds += std::chrono::duration<double>(middle - begin).count();
-            bareSeconds += std::chrono::duration<double>(end - middle).count();
+            long long delivered = 0;
+            long long bytes = 0;
+            bench::timeApart(
+                driverSeconds, bareSeconds, [&] { delivered = driver.read(cType); },
+                [&] { bytes = bare.read(); });
             if (delivered != blobBytes * (cType == SQL_C_WCHAR ? 2 : 1) || bytes != blobBytes)
                 throw std::runtime_error("the blob was not read whole");
             blobRead += blobBytes;

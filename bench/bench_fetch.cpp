@@ -6,20 +6,9 @@
 // The test client library is found through the environment variable DURODE_TEST_CLIENT, else
 // as tests/libtestclient.so next to the bench directory of the build.
 
-#include <unistd.h>
-
-#include <chrono>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
-#include <benchmark/benchmark.h>
-
-#include "tests/testclient/TestClientControl.h"
+#include "bench/BenchSupport.h"
 #include "access/Factories.h"
 #include "access/connection/IscConnection.h"
 #include "access/base/Parameters.h"
@@ -27,6 +16,9 @@
 #include "access/statements/IscResultSet.h"
 #include "access/statements/IscStatement.h"
 
+using bench::BareFetch;
+using bench::clientPath;
+using bench::control;
 using MorvexLibrary::IscConnection;
 using MorvexLibrary::IscStatement;
 using MorvexLibrary::Parameters;
@@ -36,23 +28,6 @@ namespace {
 
 constexpr long long rowCount = 1000000;
 const char benchSql[] = "select * from bench";
-
-std::string clientPath()
-{
-    if (const char* path = getenv("DURODE_TEST_CLIENT"))
-        return path;
-    char exe[PATH_MAX] = {};
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string dir = length > 0 ? std::string(exe, static_cast<size_t>(length)) : ".";
-    dir = dir.substr(0, dir.find_last_of('/'));
-    return dir + "/../tests/libtestclient.so";
-}
-
-testclient::TestClient& control()
-{
-    static testclient::TestClient client(clientPath().c_str());
-    return client;
-}
 
 // The script: SMALLINT, INTEGER, BIGINT, NUMERIC(9,2), DOUBLE PRECISION, VARCHAR(20), DATE,
 // TIMESTAMP, INTEGER, VARCHAR(10); four distinct rows repeated to a million. Logging is off.
@@ -122,115 +97,39 @@ public:
 };
 
 // The same statement driven by hand through the client library's entry points.
-class BareSide {
-public:
-    BareSide() : area(XSQLDA_LENGTH(10), 0)
-    {
-        testclient::TestClient& client = control();
-        attach = client.entry<isc_attach_database_t>("isc_attach_database");
-        start = client.entry<isc_start_transaction_t>("isc_start_transaction");
-        allocate = client.entry<isc_dsql_allocate_statement_t>("isc_dsql_allocate_statement");
-        prepare = client.entry<isc_dsql_prepare_t>("isc_dsql_prepare");
-        execute = client.entry<isc_dsql_execute_t>("isc_dsql_execute");
-        fetch = client.entry<isc_dsql_fetch_t>("isc_dsql_fetch");
-        freeStatement = client.entry<isc_dsql_free_statement_t>("isc_dsql_free_statement");
-        commit = client.entry<isc_commit_transaction_t>("isc_commit_transaction");
-        detach = client.entry<isc_detach_database_t>("isc_detach_database");
-
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        const char path[] = "/data/bench.db";
-        check(attach(status, sizeof(path) - 1, path, &database, 0, nullptr));
-        check(start(status, &transaction, 1, &database, 0, nullptr));
-        check(allocate(status, &database, &statement));
-        XSQLDA* sqlda = descriptor();
-        sqlda->version = SQLDA_VERSION1;
-        sqlda->sqln = 10;
-        check(prepare(status, &transaction, &statement, 0, benchSql, 3, sqlda));
-        // One buffer per column, each aligned to 8 bytes, and its indicator.
-        buffers.resize(10);
-        indicators.resize(10);
-        for (int i = 0; i < sqlda->sqld && i < 10; ++i) {
-            XSQLVAR& var = sqlda->sqlvar[i];
-            buffers[static_cast<size_t>(i)].resize(static_cast<size_t>(var.sqllen) / 8 + 2);
-            var.sqldata = reinterpret_cast<char*>(buffers[static_cast<size_t>(i)].data());
-            var.sqlind = &indicators[static_cast<size_t>(i)];
-        }
-    }
-    ~BareSide()
-    {
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        freeStatement(status, &statement, DSQL_drop);
-        commit(status, &transaction);
-        detach(status, &database);
-    }
-
-    long long pass()
-    {
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        check(execute(status, &transaction, &statement, 3, nullptr));
-        long long rows = 0;
-        while (fetch(status, &statement, 3, descriptor()) == 0) {
-            benchmark::DoNotOptimize(descriptor()->sqlvar[1].sqldata);
-            ++rows;
-        }
-        freeStatement(status, &statement, DSQL_close);
-        return rows;
-    }
-
-private:
-    XSQLDA* descriptor() { return reinterpret_cast<XSQLDA*>(area.data()); }
-    static void check(ISC_STATUS result)
-    {
-        if (result)
-            throw std::runtime_error("client library call failed");
-    }
-
-    std::vector<char> area;
-    std::vector<std::vector<int64_t>> buffers;
-    std::vector<short> indicators;
-    isc_db_handle database = 0;
-    isc_tr_handle transaction = 0;
-    isc_stmt_handle statement = 0;
-    isc_attach_database_t attach;
-    isc_start_transaction_t start;
-    isc_dsql_allocate_statement_t allocate;
-    isc_dsql_prepare_t prepare;
-    isc_dsql_execute_t execute;
-    isc_dsql_fetch_t fetch;
-    isc_dsql_free_statement_t freeStatement;
-    isc_commit_transaction_t commit;
-    isc_detach_database_t detach;
-};
-
-void BM_FetchResultSetNext(benchmark::State& state)
+BareFetch bareSide()
 {
-    scriptRows();
-    DriverSide driver;
+    return BareFetch("/data/bench.db", benchSql, 10, 1);
+}
+
+// Each iteration one pass of `side`, which must deliver every row.
+template <typename Side>
+void loopPasses(benchmark::State& state, Side& side, const char* shortfall)
+{
     long long rows = 0;
     for (auto _ : state) {
-        if (driver.pass() != rowCount) {
-            state.SkipWithError("the result set did not deliver every row");
+        if (side.pass() != rowCount) {
+            state.SkipWithError(shortfall);
             break;
         }
         rows += rowCount;
     }
     state.SetItemsProcessed(rows);
 }
+
+void BM_FetchResultSetNext(benchmark::State& state)
+{
+    scriptRows();
+    DriverSide driver;
+    loopPasses(state, driver, "the result set did not deliver every row");
+}
 BENCHMARK(BM_FetchResultSetNext)->Unit(benchmark::kMillisecond);
 
 void BM_FetchBareIsc(benchmark::State& state)
 {
     scriptRows();
-    BareSide bare;
-    long long rows = 0;
-    for (auto _ : state) {
-        if (bare.pass() != rowCount) {
-            state.SkipWithError("the fetch loop did not deliver every row");
-            break;
-        }
-        rows += rowCount;
-    }
-    state.SetItemsProcessed(rows);
+    BareFetch bare = bareSide();
+    loopPasses(state, bare, "the fetch loop did not deliver every row");
 }
 BENCHMARK(BM_FetchBareIsc)->Unit(benchmark::kMillisecond);
 
@@ -240,20 +139,15 @@ void BM_FetchRatio(benchmark::State& state)
 {
     scriptRows();
     DriverSide driver;
-    BareSide bare;
+    BareFetch bare = bareSide();
     double driverSeconds = 0;
     double bareSeconds = 0;
     long long driverRows = 0;
     long long bareRows = 0;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        Clock::time_point begin = Clock::now();
-        driverRows += driver.pass();
-        Clock::time_point middle = Clock::now();
-        bareRows += bare.pass();
-        Clock::time_point end = Clock::now();
-        driverSeconds += std::chrono::duration<double>(middle - begin).count();
-        bareSeconds += std::chrono::duration<double>(end - middle).count();
+        bench::timeApart(
+            driverSeconds, bareSeconds, [&] { driverRows += driver.pass(); },
+            [&] { bareRows += bare.pass(); });
     }
     double driverRate = driverSeconds > 0 ? driverRows / driverSeconds : 0;
     double bareRate = bareSeconds > 0 ? bareRows / bareSeconds : 0;

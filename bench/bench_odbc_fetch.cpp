@@ -13,59 +13,25 @@
 // The driver library is found through the environment variable DURODE_DRIVER, else as
 // libDuroDe.so in the build directory; the test client library as bench_fetch.cpp finds it.
 
-#include <dlfcn.h>
-#include <sql.h>
-#include <sqlext.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
-#include "tests/testclient/TestClientControl.h"
+using bench::check;
+using bench::control;
+using bench::DriverCalls;
+using bench::driverCalls;
 
 namespace {
 
 constexpr long long rowCount = 1000000;
 constexpr long long memorySampleRow = 100000;
-constexpr int columnCount = 10;
+constexpr int columnCount = bench::mixedColumnCount;
 const char benchSql[] = "select * from odbc_bench";
-
-std::string buildDirectory()
-{
-    char exe[PATH_MAX] = {};
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string dir = length > 0 ? std::string(exe, static_cast<size_t>(length)) : ".";
-    dir = dir.substr(0, dir.find_last_of('/'));
-    return dir + "/..";
-}
-
-std::string clientPath()
-{
-    if (const char* path = getenv("DURODE_TEST_CLIENT"))
-        return path;
-    return buildDirectory() + "/tests/libtestclient.so";
-}
-
-std::string driverPath()
-{
-    if (const char* path = getenv("DURODE_DRIVER"))
-        return path;
-    return buildDirectory() + "/libDuroDe.so";
-}
-
-testclient::TestClient& control()
-{
-    static testclient::TestClient client(clientPath().c_str());
-    return client;
-}
 
 // Resident memory in KB.
 long residentKilobytes()
@@ -87,16 +53,7 @@ void scriptRows()
     client.tc_reset();
     client.tc_set_logging(0);
     testclient::StatementScript script(client, benchSql);
-    script.column(ISC_SQL_LONG + 1, 0, 0, 4, "I", "ODBC_BENCH")
-        .column(ISC_SQL_SHORT + 1, 0, 0, 2, "S", "ODBC_BENCH")
-        .column(ISC_SQL_INT64 + 1, 0, 0, 8, "B", "ODBC_BENCH")
-        .column(ISC_SQL_INT64 + 1, -4, 1, 8, "N", "ODBC_BENCH")
-        .column(ISC_SQL_DOUBLE + 1, 0, 0, 8, "D", "ODBC_BENCH")
-        .column(ISC_SQL_VARYING + 1, 0, 0, 32, "V", "ODBC_BENCH")
-        .column(ISC_SQL_TEXT + 1, 0, 0, 8, "C", "ODBC_BENCH")
-        .column(ISC_SQL_TYPE_DATE + 1, 0, 0, 4, "DT", "ODBC_BENCH")
-        .column(ISC_SQL_TIMESTAMP + 1, 0, 0, 8, "TS", "ODBC_BENCH")
-        .column(ISC_SQL_LONG + 1, 0, 0, 4, "I2", "ODBC_BENCH");
+    bench::addMixedColumns(script, "ODBC_BENCH");
     script.row({"100", "1", "9000000000", "12345.6789", "2.25", "hello", "abc", "2024-02-29",
                 "2024-02-29 13:14:15.1234", "7"});
     script.row({"-200", "-2", "-1", "-0.0001", "1e10", "a longer text of the row here",
@@ -105,62 +62,6 @@ void scriptRows()
     script.row({"400", nullptr, nullptr, "99.99", nullptr, nullptr, nullptr, nullptr, nullptr,
                 "10"});
     script.repeat(rowCount);
-}
-
-// The driver's entry points.
-struct Driver {
-    Driver()
-    {
-        library = dlopen(driverPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            throw std::runtime_error(dlerror());
-        resolve(allocHandle, "SQLAllocHandle");
-        resolve(freeHandle, "SQLFreeHandle");
-        resolve(setEnvAttr, "SQLSetEnvAttr");
-        resolve(driverConnect, "SQLDriverConnect");
-        resolve(disconnect, "SQLDisconnect");
-        resolve(execDirect, "SQLExecDirect");
-        resolve(bindCol, "SQLBindCol");
-        resolve(fetch, "SQLFetch");
-        resolve(getData, "SQLGetData");
-        resolve(setStmtAttr, "SQLSetStmtAttr");
-        resolve(freeStmt, "SQLFreeStmt");
-        resolve(closeCursor, "SQLCloseCursor");
-    }
-
-    template <typename F>
-    void resolve(F& function, const char* name)
-    {
-        function = reinterpret_cast<F>(dlsym(library, name));
-        if (!function)
-            throw std::runtime_error(std::string("missing ") + name);
-    }
-
-    void* library;
-    decltype(&::SQLAllocHandle) allocHandle;
-    decltype(&::SQLFreeHandle) freeHandle;
-    decltype(&::SQLSetEnvAttr) setEnvAttr;
-    decltype(&::SQLDriverConnect) driverConnect;
-    decltype(&::SQLDisconnect) disconnect;
-    decltype(&::SQLExecDirect) execDirect;
-    decltype(&::SQLBindCol) bindCol;
-    decltype(&::SQLFetch) fetch;
-    decltype(&::SQLGetData) getData;
-    decltype(&::SQLSetStmtAttr) setStmtAttr;
-    decltype(&::SQLFreeStmt) freeStmt;
-    decltype(&::SQLCloseCursor) closeCursor;
-};
-
-Driver& driver()
-{
-    static Driver instance;
-    return instance;
-}
-
-void check(SQLRETURN result, const char* what)
-{
-    if (!SQL_SUCCEEDED(result))
-        throw std::runtime_error(what);
 }
 
 // The natural C type and buffer size of each column.
@@ -177,47 +78,25 @@ const ColumnBinding naturalTypes[columnCount] = {
 
 constexpr SQLLEN textSize = 40;
 
+enum class Mode { Bound, Block, GetData, Text };
+
 // A connection and a statement through the driver's functions.
 class OdbcSide {
 public:
-    OdbcSide()
-    {
-        Driver& d = driver();
-        check(d.allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), "environment");
-        check(d.setEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                           0),
-              "ODBC version");
-        check(d.allocHandle(SQL_HANDLE_DBC, env, &dbc), "connection");
-        std::string in = "DBNAME=/data/odbc_bench.db;UID=SYSDBA;CLIENT=" + clientPath();
-        SQLCHAR out[512];
-        SQLSMALLINT outLength = 0;
-        check(d.driverConnect(dbc, nullptr,
-                              reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())), SQL_NTS,
-                              out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT),
-              "connect");
-        check(d.allocHandle(SQL_HANDLE_STMT, dbc, &stmt), "statement");
-    }
-    ~OdbcSide()
-    {
-        Driver& d = driver();
-        d.freeHandle(SQL_HANDLE_STMT, stmt);
-        d.disconnect(dbc);
-        d.freeHandle(SQL_HANDLE_DBC, dbc);
-        d.freeHandle(SQL_HANDLE_ENV, env);
-    }
+    OdbcSide() : connection("/data/odbc_bench.db"), stmt(connection.stmt) {}
 
     void execute()
     {
-        check(driver().execDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(benchSql)),
-                                  SQL_NTS),
+        check(driverCalls().execDirect(
+                  stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(benchSql)), SQL_NTS),
               "execute");
     }
-    void close() { driver().closeCursor(stmt); }
+    void close() { driverCalls().closeCursor(stmt); }
 
     // Bound columns at rowset size 1: each row's values land in `values`.
     long long boundPass(bool asText, long& growth)
     {
-        Driver& d = driver();
+        DriverCalls& d = driverCalls();
         d.freeStmt(stmt, SQL_UNBIND);
         check(d.setStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0),
               "rowset size");
@@ -245,7 +124,7 @@ public:
     // Bound column-wise at rowset size 1000.
     long long blockPass()
     {
-        Driver& d = driver();
+        DriverCalls& d = driverCalls();
         constexpr SQLULEN rowset = 1000;
         d.freeStmt(stmt, SQL_UNBIND);
         arrays.assign(columnCount, std::vector<char>());
@@ -281,7 +160,7 @@ public:
     // SQLGetData of every cell with its natural C type.
     long long getDataPass()
     {
-        Driver& d = driver();
+        DriverCalls& d = driverCalls();
         d.freeStmt(stmt, SQL_UNBIND);
         execute();
         long long rows = 0;
@@ -297,103 +176,35 @@ public:
         return rows;
     }
 
+    // The mode's pass; the rows it delivered.
+    long long pass(Mode mode, long& growth)
+    {
+        switch (mode) {
+        case Mode::Bound:
+            return boundPass(false, growth);
+        case Mode::Block:
+            return blockPass();
+        case Mode::GetData:
+            return getDataPass();
+        case Mode::Text:
+            return boundPass(true, growth);
+        }
+        return 0;
+    }
+
 private:
-    SQLHENV env = SQL_NULL_HANDLE;
-    SQLHDBC dbc = SQL_NULL_HANDLE;
-    SQLHSTMT stmt = SQL_NULL_HANDLE;
+    bench::OdbcConnection connection;
+    SQLHSTMT stmt;
     alignas(8) char values[columnCount][textSize];
     SQLLEN indicators[columnCount];
     std::vector<std::vector<char>> arrays;
     std::vector<std::vector<SQLLEN>> arrayIndicators;
 };
 
-// The same statement driven through the client library's entry points.
-class BareSide {
-public:
-    BareSide() : area(XSQLDA_LENGTH(columnCount), 0)
-    {
-        testclient::TestClient& client = control();
-        attach = client.entry<isc_attach_database_t>("isc_attach_database");
-        start = client.entry<isc_start_transaction_t>("isc_start_transaction");
-        allocate = client.entry<isc_dsql_allocate_statement_t>("isc_dsql_allocate_statement");
-        prepare = client.entry<isc_dsql_prepare_t>("isc_dsql_prepare");
-        executeCall = client.entry<isc_dsql_execute_t>("isc_dsql_execute");
-        fetch = client.entry<isc_dsql_fetch_t>("isc_dsql_fetch");
-        freeStatement = client.entry<isc_dsql_free_statement_t>("isc_dsql_free_statement");
-        commit = client.entry<isc_commit_transaction_t>("isc_commit_transaction");
-        detach = client.entry<isc_detach_database_t>("isc_detach_database");
-
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        const char path[] = "/data/odbc_bench_bare.db";
-        succeed(attach(status, sizeof(path) - 1, path, &database, 0, nullptr));
-        succeed(start(status, &transaction, 1, &database, 0, nullptr));
-        succeed(allocate(status, &database, &statement));
-        XSQLDA* sqlda = descriptor();
-        sqlda->version = SQLDA_VERSION1;
-        sqlda->sqln = columnCount;
-        succeed(prepare(status, &transaction, &statement, 0, benchSql, 3, sqlda));
-        buffers.resize(columnCount);
-        indicators.resize(columnCount);
-        for (int i = 0; i < sqlda->sqld && i < columnCount; ++i) {
-            XSQLVAR& var = sqlda->sqlvar[i];
-            buffers[static_cast<size_t>(i)].resize(static_cast<size_t>(var.sqllen) / 8 + 2);
-            var.sqldata = reinterpret_cast<char*>(buffers[static_cast<size_t>(i)].data());
-            var.sqlind = &indicators[static_cast<size_t>(i)];
-        }
-    }
-    ~BareSide()
-    {
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        freeStatement(status, &statement, DSQL_drop);
-        commit(status, &transaction);
-        detach(status, &database);
-    }
-
-    long long pass()
-    {
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        succeed(executeCall(status, &transaction, &statement, 3, nullptr));
-        long long rows = 0;
-        while (fetch(status, &statement, 3, descriptor()) == 0) {
-            benchmark::DoNotOptimize(descriptor()->sqlvar[0].sqldata);
-            ++rows;
-        }
-        freeStatement(status, &statement, DSQL_close);
-        return rows;
-    }
-
-private:
-    XSQLDA* descriptor() { return reinterpret_cast<XSQLDA*>(area.data()); }
-    static void succeed(ISC_STATUS result)
-    {
-        if (result)
-            throw std::runtime_error("client library call failed");
-    }
-
-    std::vector<char> area;
-    std::vector<std::vector<int64_t>> buffers;
-    std::vector<short> indicators;
-    isc_db_handle database = 0;
-    isc_tr_handle transaction = 0;
-    isc_stmt_handle statement = 0;
-    isc_attach_database_t attach;
-    isc_start_transaction_t start;
-    isc_dsql_allocate_statement_t allocate;
-    isc_dsql_prepare_t prepare;
-    isc_dsql_execute_t executeCall;
-    isc_dsql_fetch_t fetch;
-    isc_dsql_free_statement_t freeStatement;
-    isc_commit_transaction_t commit;
-    isc_detach_database_t detach;
-};
-
-enum class Mode { Bound, Block, GetData, Text };
-
 // Each iteration: the mode's pass, then the bare pass, timed apart.
 void runMode(benchmark::State& state, Mode mode)
 {
     scriptRows();
-    using Clock = std::chrono::steady_clock;
     double modeSeconds = 0;
     double bareSeconds = 0;
     long long modeRows = 0;
@@ -401,46 +212,26 @@ void runMode(benchmark::State& state, Mode mode)
     long growth = 0;
     try {
         OdbcSide odbc;
-        BareSide bare;
+        // The same statement driven through the client library's entry points.
+        bench::BareFetch bare("/data/odbc_bench_bare.db", benchSql, columnCount, 0);
         for (auto _ : state) {
-            Clock::time_point begin = Clock::now();
             long long rows = 0;
-            switch (mode) {
-            case Mode::Bound:
-                rows = odbc.boundPass(false, growth);
-                break;
-            case Mode::Block:
-                rows = odbc.blockPass();
-                break;
-            case Mode::GetData:
-                rows = odbc.getDataPass();
-                break;
-            case Mode::Text:
-                rows = odbc.boundPass(true, growth);
-                break;
-            }
-            Clock::time_point middle = Clock::now();
-            long long bareCount = bare.pass();
-            Clock::time_point end = Clock::now();
+            long long bareCount = 0;
+            bench::timeApart(
+                modeSeconds, bareSeconds, [&] { rows = odbc.pass(mode, growth); },
+                [&] { bareCount = bare.pass(); });
             if (rows != rowCount || bareCount != rowCount) {
                 state.SkipWithError("a pass did not deliver every row");
                 return;
             }
             modeRows += rows;
             bareRows += bareCount;
-            modeSeconds += std::chrono::duration<double>(middle - begin).count();
-            bareSeconds += std::chrono::duration<double>(end - middle).count();
         }
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
         return;
     }
-    double modeRate = modeSeconds > 0 ? modeRows / modeSeconds : 0;
-    double bareRate = bareSeconds > 0 ? bareRows / bareSeconds : 0;
-    state.counters["rows_per_s"] = modeRate;
-    state.counters["bare_rows_per_s"] = bareRate;
-    state.counters["driver_us_per_row"] =
-        modeRows > 0 ? (modeSeconds - bareSeconds) / static_cast<double>(modeRows) * 1e6 : 0;
+    bench::reportRowRates(state, modeRows, modeSeconds, bareRows, bareSeconds);
     if (mode == Mode::Bound || mode == Mode::Text)
         state.counters["rss_growth_kb"] = static_cast<double>(growth);
 }

@@ -14,58 +14,25 @@
 // The libraries are found as bench_odbc_fetch.cpp finds them (DURODE_DRIVER,
 // DURODE_TEST_CLIENT, else the build directory).
 
-#include <dlfcn.h>
-#include <sql.h>
-#include <sqlext.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
-#include "tests/testclient/TestClientControl.h"
+using bench::check;
+using bench::ClientCalls;
+using bench::clientCalls;
+using bench::control;
+using bench::DriverCalls;
+using bench::driverCalls;
 
 namespace {
 
 constexpr int rowCount = 100000;
-constexpr int parameterCount = 10;
+constexpr int parameterCount = bench::mixedColumnCount;
 const char benchSql[] = "insert into param_bench values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-std::string buildDirectory()
-{
-    char exe[PATH_MAX] = {};
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string dir = length > 0 ? std::string(exe, static_cast<size_t>(length)) : ".";
-    dir = dir.substr(0, dir.find_last_of('/'));
-    return dir + "/..";
-}
-
-std::string clientPath()
-{
-    if (const char* path = getenv("DURODE_TEST_CLIENT"))
-        return path;
-    return buildDirectory() + "/tests/libtestclient.so";
-}
-
-std::string driverPath()
-{
-    if (const char* path = getenv("DURODE_DRIVER"))
-        return path;
-    return buildDirectory() + "/libDuroDe.so";
-}
-
-testclient::TestClient& control()
-{
-    static testclient::TestClient client(clientPath().c_str());
-    return client;
-}
 
 // The parameters as the server describes them.
 void scriptStatement()
@@ -74,17 +41,8 @@ void scriptStatement()
     client.tc_reset();
     client.tc_set_logging(0);
     testclient::StatementScript script(client, benchSql, TC_MATCH_EXACT, isc_info_sql_stmt_insert);
-    script.param(ISC_SQL_LONG + 1, 0, 0, 4)
-        .param(ISC_SQL_SHORT + 1, 0, 0, 2)
-        .param(ISC_SQL_INT64 + 1, 0, 0, 8)
-        .param(ISC_SQL_INT64 + 1, -4, 1, 8)
-        .param(ISC_SQL_DOUBLE + 1, 0, 0, 8)
-        .param(ISC_SQL_VARYING + 1, 0, 0, 32)
-        .param(ISC_SQL_TEXT + 1, 0, 0, 8)
-        .param(ISC_SQL_TYPE_DATE + 1, 0, 0, 4)
-        .param(ISC_SQL_TIMESTAMP + 1, 0, 0, 8)
-        .param(ISC_SQL_LONG + 1, 0, 0, 4)
-        .counts(1, 0, 0, 0);
+    bench::addMixedParameters(script);
+    script.counts(1, 0, 0, 0);
 }
 
 // One application row, bound row-wise.
@@ -139,78 +97,13 @@ std::vector<Row> applicationRows()
     return rows;
 }
 
-struct Driver {
-    Driver()
-    {
-        library = dlopen(driverPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            throw std::runtime_error(dlerror());
-        resolve(allocHandle, "SQLAllocHandle");
-        resolve(freeHandle, "SQLFreeHandle");
-        resolve(setEnvAttr, "SQLSetEnvAttr");
-        resolve(setConnectAttr, "SQLSetConnectAttr");
-        resolve(driverConnect, "SQLDriverConnect");
-        resolve(disconnect, "SQLDisconnect");
-        resolve(prepare, "SQLPrepare");
-        resolve(bindParameter, "SQLBindParameter");
-        resolve(execute, "SQLExecute");
-        resolve(setStmtAttr, "SQLSetStmtAttr");
-        resolve(endTran, "SQLEndTran");
-    }
-
-    template <typename F>
-    void resolve(F& function, const char* name)
-    {
-        function = reinterpret_cast<F>(dlsym(library, name));
-        if (!function)
-            throw std::runtime_error(std::string("missing ") + name);
-    }
-
-    void* library;
-    decltype(&::SQLAllocHandle) allocHandle;
-    decltype(&::SQLFreeHandle) freeHandle;
-    decltype(&::SQLSetEnvAttr) setEnvAttr;
-    decltype(&::SQLSetConnectAttr) setConnectAttr;
-    decltype(&::SQLDriverConnect) driverConnect;
-    decltype(&::SQLDisconnect) disconnect;
-    decltype(&::SQLPrepare) prepare;
-    decltype(&::SQLBindParameter) bindParameter;
-    decltype(&::SQLExecute) execute;
-    decltype(&::SQLSetStmtAttr) setStmtAttr;
-    decltype(&::SQLEndTran) endTran;
-};
-
-Driver& driver()
-{
-    static Driver instance;
-    return instance;
-}
-
-void check(SQLRETURN result, const char* what)
-{
-    if (!SQL_SUCCEEDED(result))
-        throw std::runtime_error(what);
-}
-
 class OdbcSide {
 public:
-    explicit OdbcSide(std::vector<Row>& rows) : rows(rows)
+    explicit OdbcSide(std::vector<Row>& rows)
+        : rows(rows), connection("/data/param_bench.db", false), dbc(connection.dbc),
+          stmt(connection.stmt)
     {
-        Driver& d = driver();
-        check(d.allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), "environment");
-        check(d.setEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                           0),
-              "ODBC version");
-        check(d.allocHandle(SQL_HANDLE_DBC, env, &dbc), "connection");
-        std::string in = "DBNAME=/data/param_bench.db;UID=SYSDBA;CLIENT=" + clientPath();
-        check(d.driverConnect(dbc, nullptr,
-                              reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.c_str())), SQL_NTS,
-                              nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-              "connect");
-        check(d.setConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-              "autocommit");
-        check(d.allocHandle(SQL_HANDLE_STMT, dbc, &stmt), "statement");
+        DriverCalls& d = driverCalls();
         check(d.prepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(benchSql)), SQL_NTS),
               "prepare");
         Row& first = rows[0];
@@ -231,20 +124,11 @@ public:
         check(d.setStmtAttr(stmt, SQL_ATTR_PARAM_BIND_OFFSET_PTR, &offset, 0), "bind offset");
         check(d.setStmtAttr(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0), "processed");
     }
-    ~OdbcSide()
-    {
-        Driver& d = driver();
-        d.freeHandle(SQL_HANDLE_STMT, stmt);
-        d.endTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
-        d.disconnect(dbc);
-        d.freeHandle(SQL_HANDLE_DBC, dbc);
-        d.freeHandle(SQL_HANDLE_ENV, env);
-    }
 
     // Every row once, `setSize` rows an execution; the rows the driver reported processed.
     long long pass(SQLULEN setSize)
     {
-        Driver& d = driver();
+        DriverCalls& d = driverCalls();
         check(d.setStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(setSize),
                             0),
               "set size");
@@ -263,15 +147,15 @@ private:
     void bind(SQLUSMALLINT number, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLPOINTER value,
               SQLLEN bufferLength, SQLLEN* cell)
     {
-        check(driver().bindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType, 18, 4, value,
-                                     bufferLength, cell),
+        check(driverCalls().bindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType, 18, 4,
+                                          value, bufferLength, cell),
               "bind");
     }
 
     std::vector<Row>& rows;
-    SQLHENV env = SQL_NULL_HANDLE;
-    SQLHDBC dbc = SQL_NULL_HANDLE;
-    SQLHSTMT stmt = SQL_NULL_HANDLE;
+    bench::OdbcConnection connection;
+    SQLHDBC dbc;
+    SQLHSTMT stmt;
     SQLLEN offset = 0;
     SQLULEN processed = 0;
 };
@@ -279,31 +163,8 @@ private:
 // The same rows handed to isc_dsql_execute as the server's formats, made beforehand.
 class BareSide {
 public:
-    BareSide() : area(XSQLDA_LENGTH(parameterCount), 0)
+    BareSide() : prepared("/data/param_bench_bare.db", benchSql, parameterCount, false)
     {
-        testclient::TestClient& client = control();
-        attach = client.entry<isc_attach_database_t>("isc_attach_database");
-        start = client.entry<isc_start_transaction_t>("isc_start_transaction");
-        allocate = client.entry<isc_dsql_allocate_statement_t>("isc_dsql_allocate_statement");
-        prepare = client.entry<isc_dsql_prepare_t>("isc_dsql_prepare");
-        describeBind = client.entry<isc_dsql_describe_bind_t>("isc_dsql_describe_bind");
-        executeCall = client.entry<isc_dsql_execute_t>("isc_dsql_execute");
-        freeStatement = client.entry<isc_dsql_free_statement_t>("isc_dsql_free_statement");
-        commit = client.entry<isc_commit_transaction_t>("isc_commit_transaction");
-        commitRetaining = client.entry<isc_commit_retaining_t>("isc_commit_retaining");
-        detach = client.entry<isc_detach_database_t>("isc_detach_database");
-
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        const char path[] = "/data/param_bench_bare.db";
-        succeed(attach(status, sizeof(path) - 1, path, &database, 0, nullptr));
-        succeed(start(status, &transaction, 1, &database, 0, nullptr));
-        succeed(allocate(status, &database, &statement));
-        succeed(prepare(status, &transaction, &statement, 0, benchSql, 3, nullptr));
-        XSQLDA* sqlda = descriptor();
-        sqlda->version = SQLDA_VERSION1;
-        sqlda->sqln = parameterCount;
-        succeed(describeBind(status, &statement, 3, sqlda));
-
         // Server formats: the numbers as they are, the texts with their lengths, the dates as
         // day numbers and ten-thousandths of a second.
         values.resize(static_cast<size_t>(rowCount));
@@ -325,18 +186,12 @@ public:
             v.other = -r;
         }
     }
-    ~BareSide()
-    {
-        ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        freeStatement(status, &statement, DSQL_drop);
-        commit(status, &transaction);
-        detach(status, &database);
-    }
 
     long long pass()
     {
+        ClientCalls& c = clientCalls();
         ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-        XSQLDA* sqlda = descriptor();
+        XSQLDA* sqlda = prepared.descriptor();
         long long rows = 0;
         short indicators[parameterCount] = {};
         for (int i = 0; i < parameterCount; ++i)
@@ -350,10 +205,11 @@ public:
                 reinterpret_cast<char*>(v.stamp),  reinterpret_cast<char*>(&v.other)};
             for (int i = 0; i < parameterCount; ++i)
                 sqlda->sqlvar[i].sqldata = cells[i];
-            succeed(executeCall(status, &transaction, &statement, 3, sqlda));
+            bench::checkIsc(
+                c.execute(status, &prepared.attachment.transaction, &prepared.statement, 3, sqlda));
             ++rows;
         }
-        succeed(commitRetaining(status, &transaction));
+        bench::checkIsc(c.commitRetaining(status, &prepared.attachment.transaction));
         return rows;
     }
 
@@ -371,35 +227,14 @@ private:
         int32_t other;
     };
 
-    XSQLDA* descriptor() { return reinterpret_cast<XSQLDA*>(area.data()); }
-    static void succeed(ISC_STATUS result)
-    {
-        if (result)
-            throw std::runtime_error("client library call failed");
-    }
-
-    std::vector<char> area;
+    bench::BareStatement prepared;
     std::vector<Values> values;
-    isc_db_handle database = 0;
-    isc_tr_handle transaction = 0;
-    isc_stmt_handle statement = 0;
-    isc_attach_database_t attach;
-    isc_start_transaction_t start;
-    isc_dsql_allocate_statement_t allocate;
-    isc_dsql_prepare_t prepare;
-    isc_dsql_describe_bind_t describeBind;
-    isc_dsql_execute_t executeCall;
-    isc_dsql_free_statement_t freeStatement;
-    isc_commit_transaction_t commit;
-    isc_commit_retaining_t commitRetaining;
-    isc_detach_database_t detach;
 };
 
 // Each iteration: the driver's pass at the set size, then the bare pass, timed apart.
 void runSetSize(benchmark::State& state, SQLULEN setSize)
 {
     scriptStatement();
-    using Clock = std::chrono::steady_clock;
     double driverSeconds = 0;
     double bareSeconds = 0;
     long long driverRows = 0;
@@ -409,28 +244,23 @@ void runSetSize(benchmark::State& state, SQLULEN setSize)
         OdbcSide odbc(rows);
         BareSide bare;
         for (auto _ : state) {
-            Clock::time_point begin = Clock::now();
-            long long done = odbc.pass(setSize);
-            Clock::time_point middle = Clock::now();
-            long long bareDone = bare.pass();
-            Clock::time_point end = Clock::now();
+            long long done = 0;
+            long long bareDone = 0;
+            bench::timeApart(
+                driverSeconds, bareSeconds, [&] { done = odbc.pass(setSize); },
+                [&] { bareDone = bare.pass(); });
             if (done != rowCount || bareDone != rowCount) {
                 state.SkipWithError("a pass did not send every row");
                 return;
             }
             driverRows += done;
             bareRows += bareDone;
-            driverSeconds += std::chrono::duration<double>(middle - begin).count();
-            bareSeconds += std::chrono::duration<double>(end - middle).count();
         }
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
         return;
     }
-    state.counters["rows_per_s"] = driverSeconds > 0 ? driverRows / driverSeconds : 0;
-    state.counters["bare_rows_per_s"] = bareSeconds > 0 ? bareRows / bareSeconds : 0;
-    state.counters["driver_us_per_row"] =
-        driverRows > 0 ? (driverSeconds - bareSeconds) / static_cast<double>(driverRows) * 1e6 : 0;
+    bench::reportRowRates(state, driverRows, driverSeconds, bareRows, bareSeconds);
 }
 
 void BM_InsertParameterSet1(benchmark::State& state)

@@ -179,7 +179,7 @@ bool parseDateTimeText(const char* text, int length, ParsedDateTime& out)
 
 int postInvalidText(OdbcObject* statement)
 {
-    statement->postError("22018", JString("Invalid character value for cast specification"));
+    statement->postError("22018", JString("Invalid character value for the target type"));
     return -1;
 }
 

@@ -34,7 +34,7 @@ size_t columnBytes(const DescRecord* from)
 
 int OdbcConvert::postInvalidCharacterValue()
 {
-    parentStmt->postError("22018", JString("Invalid character value for cast specification"));
+    parentStmt->postError("22018", JString("Invalid character value for the target type"));
     return -1;
 }
 
