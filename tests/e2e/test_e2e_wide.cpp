@@ -423,11 +423,10 @@ TEST_F(WideUtf8Test, PlanIsTextAndTheInformationRepliesAreBytes)
                                           &narrowLength));
     const std::u16string plan = widetest::fromUtf8(narrowPlan);
     ASSERT_NE(std::u16string::npos, plan.find(u"PLAN (" + mixedText + u" NATURAL)"));
-    SQLWCHAR widePlan[128];
-    SQLINTEGER length = -1;
-    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttrW(stmt, 11999, widePlan, sizeof widePlan, &length));
-    EXPECT_EQ(plan, widetest::text(widePlan));
-    EXPECT_EQ(static_cast<SQLINTEGER>(2 * plan.size()), length);
+    ReadText<SQLINTEGER> widePlan = [&](SQLWCHAR* buffer, int bufferLength, SQLINTEGER* length) {
+        return SQLGetStmtAttrW(stmt, 11999, buffer, bufferLength, length);
+    };
+    sweepTruncation<SQLINTEGER>(plan, true, widePlan, onStatement());
 
     // Attributes that are numbers pass as they are.
     ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttrW(stmt, SQL_ATTR_MAX_ROWS,
@@ -467,10 +466,12 @@ TEST_F(WideUtf8Test, CurrentCatalogIsTheDatabaseAsGiven)
     SQLWCHAR option[SQL_MAX_OPTION_STRING_LENGTH / 2];
     ASSERT_EQ(SQL_SUCCESS, SQLGetConnectOptionW(dbc, SQL_CURRENT_QUALIFIER, option));
     EXPECT_EQ(database, widetest::text(option));
-    // Setting the catalog is accepted and changes nothing.
+    // Setting the catalog, in either form, is accepted and changes nothing.
     std::vector<SQLWCHAR> other = wide(u"/data/其他.db");
     EXPECT_EQ(SQL_SUCCESS,
               SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, other.data(), SQL_NTS));
+    EXPECT_EQ(SQL_SUCCESS, SQLSetConnectOptionW(dbc, SQL_CURRENT_QUALIFIER,
+                                                reinterpret_cast<SQLULEN>(other.data())));
     SQLWCHAR after[64];
     SQLINTEGER length = -1;
     ASSERT_EQ(SQL_SUCCESS,

@@ -512,3 +512,18 @@ TEST(OdbcDescTypes, BytesOfAValueOfEachCType)
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, OdbcDesc::getConciseSize(c.cType, c.length)) << c.cType;
 }
+
+TEST(OdbcDescFields, TextFieldsFillBuffersLongerThanAShortLength)
+{
+    // A buffer length beyond 32767 is the buffer's length, not a negative one.
+    RoleDescriptor made(odtImplementationParameter);
+    OdbcDesc& desc = made.desc;
+    static char name[] = "AMOUNT";
+    ASSERT_EQ(SQL_SUCCESS, desc.sqlSetDescField(1, SQL_DESC_NAME, name, SQL_NTS));
+    std::vector<char> buffer(40000, 'x');
+    SQLINTEGER length = -1;
+    ASSERT_EQ(SQL_SUCCESS, desc.sqlGetDescField(1, SQL_DESC_NAME, buffer.data(),
+                                                static_cast<int>(buffer.size()), &length));
+    EXPECT_STREQ("AMOUNT", buffer.data());
+    EXPECT_EQ(6, length);
+}
