@@ -2,42 +2,9 @@
 // ISO form, an input parameter of unknown buffer length) and SQLSetParam (ODBC 1), and data at
 // execution (SQLParamData, SQLPutData).
 
-#include "odbc/exports/ExportHandles.h"
-#include "odbc/handles/SafeThread.h"
+#include "odbc/exports/ExportCalls.h"
 
 using namespace TessaleoLibrary;
-
-namespace {
-
-// Counts the call as running on the statement for the time it takes (SQLCancel reads it).
-class ActiveCall {
-public:
-    explicit ActiveCall(OdbcStatement* statement) : statement(statement)
-    {
-        ++statement->activeCalls;
-    }
-    ~ActiveCall() { --statement->activeCalls; }
-    ActiveCall(const ActiveCall&) = delete;
-    ActiveCall& operator=(const ActiveCall&) = delete;
-
-private:
-    OdbcStatement* statement;
-};
-
-template <typename Call>
-SQLRETURN onStatement(SQLHSTMT handle, Call&& call)
-{
-    if (!handle)
-        return SQL_INVALID_HANDLE;
-    OdbcStatement* statement = asStatement(handle);
-    return exportCall(statement, [&] {
-        ActiveCall active(statement);
-        SafeConnectThread guard(statement->connection);
-        return call(*statement);
-    });
-}
-
-}  // namespace
 
 DURODE_EXPORT SQLRETURN SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber,
                                          SQLSMALLINT InputOutputType, SQLSMALLINT ValueType,

@@ -1,31 +1,9 @@
 // Exported result functions: column binding, the three fetch functions, SQLGetData and
 // SQLSetPos. Each takes the statement's connection guard and calls one statement method.
 
-#include "odbc/exports/ExportHandles.h"
-#include "odbc/handles/SafeThread.h"
+#include "odbc/exports/ExportCalls.h"
 
 using namespace TessaleoLibrary;
-
-namespace {
-
-template <typename Call>
-SQLRETURN onStatement(SQLHSTMT handle, Call&& call)
-{
-    if (!handle)
-        return SQL_INVALID_HANDLE;
-    OdbcStatement* statement = asStatement(handle);
-    return exportCall(statement, [&] {
-        ++statement->activeCalls;
-        struct Done {
-            OdbcStatement* statement;
-            ~Done() { --statement->activeCalls; }
-        } done{statement};
-        SafeConnectThread guard(statement->connection);
-        return call(*statement);
-    });
-}
-
-}  // namespace
 
 DURODE_EXPORT SQLRETURN SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber,
                                    SQLSMALLINT TargetType, SQLPOINTER TargetValue,
