@@ -109,7 +109,7 @@ SQLRETURN refuseCall(OdbcObject& handle, const char* state)
     handle.clearErrors();
     const char* text = std::strcmp(state, "HY090") == 0
                            ? "Invalid string or buffer length"
-                           : "Invalid character value for cast specification";
+                           : "Invalid character value for the character set";
     return handle.sqlReturn(SQL_ERROR, state, text);
 }
 

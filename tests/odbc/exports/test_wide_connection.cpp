@@ -21,7 +21,7 @@ class WideConnectOptionTest : public handletest::OdbcHandleTest {};
 TEST_F(WideConnectOptionTest, TextOptionsHaveTheRoomOfTheOptionString)
 {
     // A database path of 200 characters: 400 bytes, more than the option's 256.
-    const std::string path = "/data/" + std::string(190, 'd') + ".fdb";
+    const std::string path = "/data/" + std::string(191, 'd') + ".db";
     OdbcConnection* longNamed = openConnection(path.c_str());
     std::vector<SQLWCHAR> option(300, widetest::fillUnit);
     ASSERT_EQ(SQL_SUCCESS_WITH_INFO,
