@@ -145,6 +145,17 @@ char* OdbcConvert::stagingBuffer(DescRecord* to, size_t size)
     return grown;
 }
 
+char* OdbcConvert::stageNarrowedUnits(DescRecord* to, const ParameterText& text, size_t& units)
+{
+    units = text.length / 2;
+    if (units > maxParameterBytes)
+        units = maxParameterBytes;
+    char* staging = stagingBuffer(to, units);
+    if (staging)
+        narrowUnits(text.data, units, staging);
+    return staging;
+}
+
 size_t OdbcConvert::parameterCapacity(const DescRecord* to) const
 {
     if (!isTextColumn(to) || to->octetLength <= 0)
@@ -290,13 +301,10 @@ int OdbcConvert::transferBinaryStringToAllowedType(DescRecord* from, DescRecord*
     if (text.isNull)
         return 0;
     // The bytes are 2-byte characters of the number's text.
-    size_t units = text.length / 2;
-    if (units > maxParameterBytes)
-        units = maxParameterBytes;
-    char* staging = stagingBuffer(to, units);
+    size_t units;
+    char* staging = stageNarrowedUnits(to, text, units);
     if (!staging)
         return -1;
-    narrowUnits(text.data, units, staging);
     // An empty value is sent as empty text, never as what an earlier row left.
     sendText(to, staging, units);
     return 0;
@@ -372,13 +380,10 @@ int OdbcConvert::transferStringWToDateTime(DescRecord* from, DescRecord* to)
         return -1;
     if (text.isNull)
         return 0;
-    size_t units = text.length / 2;
-    if (units > maxParameterBytes)
-        units = maxParameterBytes;
-    char* staging = stagingBuffer(to, units);
+    size_t units;
+    char* staging = stageNarrowedUnits(to, text, units);
     if (!staging)
         return -1;
-    narrowUnits(text.data, units, staging);
     const char* start;
     size_t length;
     serverDateTimeText(staging, units, start, length);

@@ -416,6 +416,9 @@ public:
     // The staging buffer of a parameter record holding at least `size` bytes, or null after
     // posting "HY001".
     char* stagingBuffer(DescRecord* to, size_t size);
+    // The 2-byte units of `text` narrowed one byte each into the staging buffer (at most the
+    // parameter limit); `units` receives their count. Null after posting "HY001".
+    char* stageNarrowedUnits(DescRecord* to, const ParameterText& text, size_t& units);
     // Bytes the parameter's column holds (within the 16-bit length of an XSQLVAR).
     size_t parameterCapacity(const DescRecord* to) const;
     // Points the XSQLVAR at `length` bytes of text.
